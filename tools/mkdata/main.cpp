@@ -1,0 +1,45 @@
+// mkdata: the data build. Runs every generator of the table and writes korvex.dat.
+// Usage: mkdata [--data DIR] OUT. Needs the generator table and the archive writer.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "generator.h"
+
+#ifndef MKDATA_DEFAULT_DATA_DIR
+#define MKDATA_DEFAULT_DATA_DIR "data"
+#endif
+
+static const char kUsage[] =
+    "usage: mkdata [--data DIR] OUT\n"
+    "Builds the disk's archive OUT (korvex.dat) from the sources in DIR (default: the project's\n"
+    "data folder) and the generators. Exit codes: 0 done, 1 a generator or the writer failed,\n"
+    "2 bad usage.\n";
+
+int main(int argc, char** argv) {
+  SBuildContext context{MKDATA_DEFAULT_DATA_DIR};
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    if (strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+      context.dataDir = argv[++i];
+    } else if (argv[i][0] != '-' && out.empty()) {
+      out = argv[i];
+    } else {
+      fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (out.empty()) {
+    fputs(kUsage, stderr);
+    return 2;
+  }
+  std::vector<SMember> members;
+  if (!RunGenerators(context, members) || !WriteArchive(out, members)) return 1;
+  printf("mkdata: wrote %zu members to %s\n", members.size(), out.c_str());
+  return 0;
+}
