@@ -300,7 +300,8 @@ struct c_particleobj {
     uint32_t param1, param2, param3, param4;
     uint8_t rgba[4];
     void* instance;             // the particle instance, none until bound
-    c_vector* instance_direction;
+    c_vector* instance_position;   // address of that instance's position (set with instance)
+    c_vector* instance_direction;  // address of that instance's direction
     c_vector world_position;
     c_vector world_direction;
     c_vector pivot;
