@@ -29,7 +29,7 @@ extern std::atomic<uint8_t> fadeBusy;
 bool MusicInit();
 
 // Opens the layer without a sound device: everything works as after MusicInit, but nothing mixes
-// until MusicRender pulls samples. True (kept as a result for symmetry with MusicInit).
+// until MusicRender pulls samples. False only when the library does not match.
 bool MusicOpenOffline();
 
 // Stops and frees the loaded module, waits for a running fade thread, and closes the sound device.
@@ -86,3 +86,6 @@ size_t MusicRender(int16_t* out, size_t frames);
 // Number of stereo frames mixed since the module was loaded: the output position of the tune, for
 // timing syncs. 0 when no module is loaded.
 uint64_t MusicFramesMixed();
+
+// The frame, counted as MusicFramesMixed counts, on which the row now playing started.
+uint64_t MusicRowStartFrame();
