@@ -251,6 +251,12 @@ void _dvkSurface::FreeSurface()
     m_surface = nullptr;
 }
 
+void _dvkSurface::AdoptSDLSurface(SDL_Surface* surface)
+{
+    FreeSurface();
+    m_surface = surface;
+}
+
 void _dvkSurface::TakeOver(_dvkSurface& work)
 {
     FreeSurface();

@@ -139,6 +139,8 @@ public:
 
     // The SDL surface itself (null when empty), for the display layer (window icon).
     SDL_Surface* GetSDLSurface() const { return m_surface; }
+    // Frees the current surface and takes ownership of `surface` (may be null).
+    void AdoptSDLSurface(SDL_Surface* surface);
     // The console the surface was made for, or null.
     sdlvideo_console* GetConsole() const { return m_console; }
     // Lock bookkeeping: Lock calls minus Unlock calls.
