@@ -178,11 +178,9 @@ bool CFL::OpenStream(FILE* stream)
     int64_t start = (int64_t)ftello(stream);
     int64_t length = FileLength(stream);
     int64_t base = (start >= 0 && length >= 0) ? FindBase(stream, length, start) : -1;
-    if (base < 0) {
-        fclose(stream);
-        return false;
-    }
-    return Merge(stream, length, base, stream, nullptr);
+    if (base >= 0 && Merge(stream, length, base, stream, nullptr)) return true;
+    fclose(stream);
+    return false;
 }
 
 bool CFL::Merge(FILE* file, int64_t length, int64_t base, FILE* ownedStream, const char* path)

@@ -135,10 +135,9 @@ public:
     // nothing changed, when the file cannot be opened, carries no archive, or its directory is
     // damaged (an entry running past the directory, a record outside the file, a bad encoding).
     bool Open(const char* path, int64_t base);
-    // As Open, from `stream` at its current position (the head magic, or the tail). On success
-    // the CFL owns the stream and closes it when destroyed. When neither magic is found the
-    // stream is closed and the result is false; on any other failure the stream stays with the
-    // caller.
+    // As Open, from `stream` at its current position (the head magic, or the tail). The CFL
+    // takes the stream in every case: on success it keeps it and closes it when destroyed; on
+    // failure it has closed it already.
     bool OpenStream(FILE* stream);
 
     // A new buffer (DiagFree it) with the decoded member and *size its decoded size. A member of

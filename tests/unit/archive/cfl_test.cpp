@@ -185,12 +185,8 @@ TEST(CflReader, RefusedFilesLeaveTheArchiveUnchanged)
         EXPECT_FALSE(archive.Open(path.c_str(), 0)) << c.what;
         FILE* stream = fopen(path.c_str(), "rb");
         ASSERT_NE(stream, nullptr);
-        if (!archive.OpenStream(stream)) {
-            // Refused for a missing magic the stream is closed; otherwise it stays ours.
-            if (c.file.size() >= 4 && memcmp(c.file.data(), "CFL3", 4) == 0) fclose(stream);
-        } else {
-            ADD_FAILURE() << "stream accepted: " << c.what;
-        }
+        // A refused stream has been closed (the sanitizer build would see a leak otherwise).
+        EXPECT_FALSE(archive.OpenStream(stream)) << c.what;
         EXPECT_EQ(CountEntries(archive), 1u) << c.what;
         EXPECT_EQ(ExtractBytes(archive, "kept"), TextBytes("kept")) << c.what;
     }
