@@ -581,10 +581,18 @@ static int on_record_name(SChunkIn& in, int) {
     return SCN_OK;
 }
 
+// 32 bits; 3D Studio files store 16, which are taken alone rather than completed with the
+// first bytes of the next chunk.
 static int on_shading(SChunkIn& in, int) {
     c_material* material = static_cast<c_material*>(current_of(SCN_MATERIAL));
     if (!material) return SCN_ERR_CORRUPT;
-    return read_u32(in, &material->shading) ? SCN_OK : SCN_ERR_CORRUPT;
+    const int32_t count = remaining(in) < 4 ? remaining(in) : 4;
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    if (count < 1 || !read_bytes(in, bytes, count)) return SCN_ERR_CORRUPT;
+    material->shading = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                        (static_cast<uint32_t>(bytes[2]) << 16) |
+                        (static_cast<uint32_t>(bytes[3]) << 24);
+    return SCN_OK;
 }
 
 // ORs the flag `arg` into the current material's flags.
