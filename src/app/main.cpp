@@ -1,18 +1,35 @@
-// main: entry of the disk. Parses the command line and exits (the shell comes next).
+// main: entry of the disk. Reads the command line (DESIGN options; none are needed), the
+// automation script when one is named, and runs the disk.
+// Needs: app (cmdline, script, startup), base (log).
 #include <cstdio>
-#include <cstring>
+#include <string>
 
-#include "base/diagalloc.h"
+#include "app/cmdline.h"
+#include "app/script.h"
+#include "app/startup.h"
 #include "base/log.h"
 
 int main(int argc, char** argv)
 {
-    InstallAllocationFailureHandler();
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--log") == 0) LogEnable(true);
-        else if (strcmp(argv[i], "--version") == 0) { printf("Frostel II by Korvex 0.1.0\n"); return 0; }
-        else if (strcmp(argv[i], "--help") == 0) { printf("usage: frostel [--log] [--help] [--version]\n"); return 0; }
-        else { fprintf(stderr, "frostel: unknown option '%s' (see --help)\n", argv[i]); return 2; }
+    CommandLine line;
+    const char* error = nullptr;
+    switch (ParseCommandLine(argc, argv, &line, &error)) {
+    case COMMAND_HELP: fputs(UsageText(), stdout); return 0;
+    case COMMAND_VERSION: fputs(VersionText(), stdout); return 0;
+    case COMMAND_BAD_USAGE:
+        fprintf(stderr, "frostel: bad option or value '%s' (see --help)\n", error);
+        return 2;
+    case COMMAND_RUN: break;
     }
-    return 0;
+    LogEnable(line.log);
+
+    Script script;
+    if (line.scriptPath) {
+        std::string why;
+        if (!LoadScript(line.scriptPath, &script, &why)) {
+            fprintf(stderr, "frostel: script %s: %s\n", line.scriptPath, why.c_str());
+            return 2;
+        }
+    }
+    return RunDisk(line, line.scriptPath ? &script : nullptr);
 }
