@@ -239,6 +239,11 @@ int MusicGetVolume() {
   return musicVolume;
 }
 
+int MusicGetGain() {
+  std::lock_guard<std::mutex> hold(player.lock);
+  return player.gain;
+}
+
 bool MusicSetSync(int order, int row, std::atomic<uint8_t>* flag) {
   if (!flag || order < 0 || order > 0xFFFF || row < 0 || row > 0xFFFF) return false;
   std::lock_guard<std::mutex> hold(player.lock);

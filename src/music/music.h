@@ -62,6 +62,9 @@ void MusicSetVolume(int volume);
 // musicVolume: the last volume set through MusicSetVolume, not the output gain of a fade.
 int MusicGetVolume();
 
+// The output gain now applied, 0..100: the last MusicSetVolume, or the step a fade-out reached.
+int MusicGetGain();
+
 // Sets a one-time sync on the loaded module: when the audio that starts pattern row `row` of order
 // `order` is mixed, the mixing thread writes 1 into *flag (and does nothing else), and the sync is
 // removed, so it never fires again even when the module loops. A sync is at most one tick late.
