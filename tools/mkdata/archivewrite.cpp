@@ -6,8 +6,12 @@
 #include "archive/cfl.h"
 #include "generator.h"
 
-// Members and directory are stored zlib-compressed.
-static const uint32_t kEncodingZlib = 1;
+// Drops an unfinished archive and its file; returns false for the caller to pass on.
+static bool Abandon(CFLWriter* writer, const std::string& partial) {
+  delete writer;
+  remove(partial.c_str());
+  return false;
+}
 
 bool WriteArchive(const std::string& path, const std::vector<SMember>& members) {
   const std::string partial = path + ".part";
@@ -17,17 +21,17 @@ bool WriteArchive(const std::string& path, const std::vector<SMember>& members) 
     return false;
   }
   for (const SMember& m : members) {
-    if (writer->AddMember(m.name.c_str(), m.bytes.data(), static_cast<uint32_t>(m.bytes.size()),
-                          kEncodingZlib) == 0) {
+    bool ok = false;
+    writer->AddMember(m.name.c_str(), m.bytes.data(), static_cast<uint32_t>(m.bytes.size()),
+                      CFL_ZLIB, &ok);
+    if (!ok) {
       fprintf(stderr, "mkdata: cannot store member \"%s\"\n", m.name.c_str());
-      writer->Finish(kEncodingZlib);
-      remove(partial.c_str());
-      return false;
+      return Abandon(writer, partial);
     }
   }
-  if (!writer->Finish(kEncodingZlib)) {
+  if (!writer->Finish(CFL_ZLIB)) {
     fprintf(stderr, "mkdata: cannot write the directory of %s\n", partial.c_str());
-    return false;
+    return Abandon(writer, partial);
   }
   if (rename(partial.c_str(), path.c_str()) != 0) {
     fprintf(stderr, "mkdata: cannot rename %s to %s\n", partial.c_str(), path.c_str());

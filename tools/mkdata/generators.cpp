@@ -6,11 +6,13 @@
 #include <set>
 
 #include "generator.h"
+#include "pictures.h"
 #include "texts.h"
 
 // The generators, in the order their members go into the archive.
 const SGeneratorRow kGenerators[] = {
     {"texts", GenerateTexts},
+    {"pictures", GeneratePictures},
 };
 const size_t kGeneratorCount = sizeof(kGenerators) / sizeof(kGenerators[0]);
 

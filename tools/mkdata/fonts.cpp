@@ -1,0 +1,93 @@
+// fonts: one size for all glyphs of a font, chosen so that the union of their ink boxes on a
+// common baseline fills the glyph height; letters keep DejaVu's shape unless they are wider than
+// the cell, then only they are narrowed. Needs fontgrid, lettering and image.
+
+#include "fonts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "lettering.h"
+
+// Pixels kept free inside the glyph rectangle so that anti-aliased edges stay inside it.
+static const float kMargin = 1.0f;
+
+// The character of each defined cell with its column and row.
+struct SCell {
+  char c;
+  int column, row;
+};
+
+// The drawable cells of a font (the blank cell holds no ink and is left empty).
+static std::vector<SCell> InkCells(const SFontGrid& font) {
+  std::vector<SCell> cells;
+  for (int r = 0; r < 4 && font.rows[r]; ++r) {
+    for (int col = 0; font.rows[r][col]; ++col) {
+      const char c = font.rows[r][col];
+      if (c != kNoGlyph && c != ' ') cells.push_back(SCell{c, col, r});
+    }
+  }
+  return cells;
+}
+
+// The shared vertical extent of the letters and digits in font units; the symbols that reach
+// beyond it are drawn smaller, so that the letters can be as large as the cell allows.
+static bool CommonExtent(const std::vector<SCell>& cells, float& top, float& bottom) {
+  top = -1e30f;
+  bottom = 1e30f;
+  for (const SCell& cell : cells) {
+    SInkBox ink;
+    if (!GlyphInk(cell.c, ink)) return false;
+    if (!isalnum(static_cast<unsigned char>(cell.c))) continue;
+    top = std::max(top, ink.top);
+    bottom = std::min(bottom, ink.bottom);
+  }
+  return top > bottom;
+}
+
+// The factor (at most 1) that brings a glyph's ink inside the shared extent, about the baseline.
+static float FitExtent(const SInkBox& ink, float top, float bottom) {
+  float f = 1.0f;
+  if (ink.top > top) f = std::min(f, top / ink.top);
+  if (ink.bottom < bottom) f = std::min(f, bottom / ink.bottom);
+  return f;
+}
+
+bool DrawFontAtlas(const SFontGrid& font, SImage& atlas) {
+  if (!LetteringReady()) return false;
+  const std::vector<SCell> cells = InkCells(font);
+  float top = 0, bottom = 0;
+  SInkBox o;
+  if (!CommonExtent(cells, top, bottom) || !GlyphInk('O', o)) return false;
+  const float upem = LetteringUnitsPerEm();
+  const float usableW = font.glyphW - 2 * kMargin, usableH = font.glyphH - 2 * kMargin;
+  const float ppemY = usableH * upem / (top - bottom);
+  const float ppemBase = std::min(ppemY, usableW * upem / (o.right - o.left));
+  SMask cover(font.atlasW, font.atlasH);
+  for (const SCell& cell : cells) {
+    SInkBox ink;
+    GlyphInk(cell.c, ink);
+    const float shrink = FitExtent(ink, top, bottom);
+    const float ppemX = std::min(ppemBase * shrink, usableW * upem / (ink.right - ink.left));
+    const int x0 = cell.column * font.pitchX, y0 = cell.row * font.pitchY;
+    const float baseline = y0 + kMargin + top * ppemY / upem;
+    if (!DrawGlyph(cover, cell.c, ppemX, ppemY * shrink, x0 + font.glyphW * 0.5f, baseline, x0, y0,
+                   font.glyphW, font.glyphH)) {
+      fprintf(stderr, "mkdata: cannot draw glyph '%c' of %s\n", cell.c, font.member);
+      return false;
+    }
+  }
+  atlas = SImage(font.atlasW, font.atlasH, SColor{1, 1, 1, 0});
+  for (size_t i = 0; i < atlas.px.size(); ++i) atlas.px[i].a = cover.v[i];
+  return true;
+}
+
+bool GenerateFonts(const SBuildContext&, std::vector<SMember>& out) {
+  for (const SFontGrid* font : {&kScrollFont, &kMenuFont}) {
+    SImage atlas;
+    if (!DrawFontAtlas(*font, atlas)) return false;
+    out.push_back(SMember{font->member, EncodeTga32(atlas)});
+  }
+  return true;
+}
