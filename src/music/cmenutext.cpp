@@ -121,6 +121,9 @@ void CMenuText::SelectTune(bool select, int row) {
       tunePending = true;
     }
   }
+  // A fade that ended without stopping the tune was for an older one (the sequencer loaded
+  // another meanwhile); fade the tune now playing, or the change would wait for ever.
+  if (tunePending && MusicIsPlaying() && !MusicIsFading()) MusicStartFadeOut();
   if (tunePending && !MusicIsPlaying() && !MusicIsFading()) {
     MusicUnload();
     if (LoadTuneImage(tunePendingFile)) {

@@ -91,7 +91,8 @@ class CMenuText {
   // Once per frame from the menu. With `select` set on a tune row while a tune plays and no change
   // is pending: starts the fade-out (unless one runs) and remembers the row's tune. When a change
   // is pending, no tune plays and no fade runs: loads the remembered tune, starts it at the
-  // user's volume and clears the pending change.
+  // user's volume and clears the pending change. A change pending while a tune plays with no fade
+  // running (the fade was for a tune replaced meanwhile) starts a fade of the tune now playing.
   static void SelectTune(bool select, int row);
 
   // A hidden tune key: `index` clamped to 0..10; 0 and 10 select row 114, 1..9 rows 105..113.
