@@ -56,7 +56,7 @@ bool DrawMenuShadow(SImage& img) {
   for (int y = 0; y < img.h; ++y) {
     for (int x = 0; x < img.w; ++x) {
       const float d = DistRoundRect(x + 0.5f, y + 0.5f, 0, 0, img.w, img.h, 72.0f);
-      img.at(x, y) = SColor{1, 1, 1, Smooth(0.0f, 60.0f, -d)};
+      img.at(x, y) = SColor{1, 1, 1, Smooth(1.0f, 60.0f, -d)};
     }
   }
   return true;
