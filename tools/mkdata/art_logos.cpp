@@ -21,8 +21,8 @@ struct SLetterStyle {
 };
 
 static const SLetterStyle kIce = {{0.99f, 1.0f, 1.0f, 1}, {0.33f, 0.62f, 0.93f, 1},
-                                  {0.04f, 0.09f, 0.30f, 1}, {0.55f, 0.80f, 1.0f, 0.9f},
-                                  4.0f, 8, true, 0.03f};
+                                  {0.04f, 0.09f, 0.30f, 1}, {0.55f, 0.80f, 1.0f, 0.65f},
+                                  4.0f, 10, true, 0.03f};
 static const SLetterStyle kRedGold = {{1.0f, 0.42f, 0.36f, 1}, {0.62f, 0.03f, 0.10f, 1},
                                       {1.0f, 0.85f, 0.45f, 1}, {1.0f, 0.75f, 0.35f, 0.8f},
                                       3.0f, 6, false, 0.04f};
@@ -68,7 +68,7 @@ static void DrawIcicles(SImage& img, const SMask& word, uint32_t seed) {
 static bool DrawWord(SImage& img, const std::string& text, int x, int y, int w, int h, float aspect,
                      const SLetterStyle& st) {
   SMask box;
-  const int margin = static_cast<int>(st.outlineRadius) + st.glowRadius + 1;
+  const int margin = static_cast<int>(st.outlineRadius) + std::min(st.glowRadius, 7) + 1;
   if (!LetterFit(text, w, h, margin, st.tracking, aspect, box)) return false;
   SMask word(img.w, img.h);
   for (int j = 0; j < h; ++j)
@@ -96,7 +96,7 @@ static bool GroupLogo(SImage& half, int x0) {
   static SImage logo;
   if (!logo.w) {
     SImage art(512, 256);
-    if (!DrawWord(art, "KORVEX", 0, 40, 512, 176, 1.0f, kIce)) return false;
+    if (!DrawWord(art, "KORVEX", 30, 40, 452, 176, 1.0f, kIce)) return false;
     logo = art;
   }
   half = Crop(logo, x0, 0, 256, 256);
@@ -139,7 +139,7 @@ static bool ProductLogo(SImage& half, int x0) {
   static SImage logo;
   if (!logo.w) {
     SImage art(512, 256);
-    if (!DrawWord(art, "FROSTEL", 0, 14, 512, 150, 1.0f, kIce) ||
+    if (!DrawWord(art, "FROSTEL", 26, 14, 460, 150, 1.0f, kIce) ||
         !DrawWord(art, "II", 186, 160, 140, 90, 1.0f, kRedGold)) {
       return false;
     }

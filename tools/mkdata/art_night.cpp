@@ -64,9 +64,9 @@ static void DrawStars(SImage& img) {
 }
 
 static void DrawMoon(SImage& img) {
-  const float mx = 548, my = 78, r = 26;
+  const float mx = 468, my = 62, r = 24;
   for (int y = 0; y < 200; ++y)
-    for (int x = 400; x < img.w; ++x) {
+    for (int x = 300; x < img.w; ++x) {
       const float d = std::hypot(x + 0.5f - mx, y + 0.5f - my) / r;
       if (d > 1.0f) BlendOver(img, x, y, Rgb8(200, 215, 255), 0.35f * std::exp(-(d - 1.0f) * 1.6f));
     }

@@ -25,9 +25,9 @@ bool DrawWindowIcon(SImage& img) {
                          Rgb8(90, 150, 230), glow * 0.45f);
     }
   }
-  FillShape(img, [&](float x, float y) { return DistSnowflake(x, y, c, c, c - 2.5f, 1.6f); },
-            Rgb8(20, 40, 100, 160));
-  FillShape(img, [&](float x, float y) { return DistSnowflake(x, y, c, c, c - 3.0f, 1.05f); },
+  FillShape(img, [&](float x, float y) { return DistSnowflake(x, y, c, c, c - 2.0f, 2.0f, 1); },
+            Rgb8(10, 24, 70, 170));
+  FillShape(img, [&](float x, float y) { return DistSnowflake(x, y, c, c, c - 2.5f, 1.25f, 1); },
             Rgb8(255, 255, 255));
   return true;
 }
@@ -118,7 +118,7 @@ static void DustWithSnow(SImage& img, uint32_t seed) {
   for (int y = 0; y < img.h; ++y) {
     for (int x = 0; x < img.w; ++x) {
       const float n = Fbm(x, y, 9.0f, 3, seed);
-      if (img.at(x, y).a > 0.9f) BlendOver(img, x, y, Rgb8(248, 251, 255), 0.85f * Smooth(0.6f, 0.75f, n));
+      if (img.at(x, y).a > 0.9f) BlendOver(img, x, y, Rgb8(248, 251, 255), 0.7f * Smooth(0.62f, 0.8f, n));
     }
   }
 }

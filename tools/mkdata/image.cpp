@@ -88,7 +88,7 @@ float DistRoundRect(float x, float y, float x0, float y0, float x1, float y1, fl
   return outside + std::min(std::max(qx, qy), 0.0f) - radius;
 }
 
-float DistSnowflake(float x, float y, float cx, float cy, float r, float halfWidth) {
+float DistSnowflake(float x, float y, float cx, float cy, float r, float halfWidth, int branches) {
   const float kSector = 3.14159265f / 3.0f;
   const float dx = x - cx, dy = y - cy, dist = std::hypot(dx, dy);
   // Fold the point into the upper half of one arm's sector; the crystal is symmetric.
@@ -96,9 +96,15 @@ float DistSnowflake(float x, float y, float cx, float cy, float r, float halfWid
   a = a - kSector * std::floor(a / kSector) - kSector * 0.5f;
   const float px = dist * std::cos(std::fabs(a)), py = dist * std::sin(std::fabs(a));
   const float c60 = 0.5f, s60 = 0.8660254f;
+  // Branches: where they leave the arm and how long they are, as fractions of r.
+  const float kAt[2] = {0.4f, 0.66f}, kLength[2] = {0.34f, 0.24f};
+  const float kOne[2] = {0.58f, 0.0f}, kOneLength[2] = {0.27f, 0.0f};
   float d = DistSegment(px, py, 0, 0, r, 0, halfWidth);
-  d = std::min(d, DistSegment(px, py, 0.4f * r, 0, 0.4f * r + 0.34f * r * c60, 0.34f * r * s60, halfWidth));
-  d = std::min(d, DistSegment(px, py, 0.66f * r, 0, 0.66f * r + 0.24f * r * c60, 0.24f * r * s60, halfWidth));
+  for (int b = 0; b < branches && b < 2; ++b) {
+    const float at = (branches == 1 ? kOne[b] : kAt[b]) * r;
+    const float len = (branches == 1 ? kOneLength[b] : kLength[b]) * r;
+    d = std::min(d, DistSegment(px, py, at, 0, at + len * c60, len * s60, halfWidth));
+  }
   return std::min(d, dist - 0.16f * r);
 }
 

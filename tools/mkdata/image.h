@@ -72,8 +72,9 @@ float DistDisc(float x, float y, float cx, float cy, float r);
 float DistEllipse(float x, float y, float cx, float cy, float rx, float ry);
 float DistSegment(float x, float y, float ax, float ay, float bx, float by, float halfWidth);
 float DistRoundRect(float x, float y, float x0, float y0, float x1, float y1, float radius);
-// A six-armed snow crystal of radius r with branched arms; halfWidth is half the line width.
-float DistSnowflake(float x, float y, float cx, float cy, float r, float halfWidth);
+// A six-armed snow crystal of radius r with one or two pairs of branches on each arm; halfWidth
+// is half the line width.
+float DistSnowflake(float x, float y, float cx, float cy, float r, float halfWidth, int branches = 2);
 // Distance to an ellipse turned by angle (radians, clockwise on screen since y grows down).
 float DistTurnedEllipse(float x, float y, float cx, float cy, float rx, float ry, float angle);
 // Distance to a closed polygon of n points (xs, ys alternate in pts).
