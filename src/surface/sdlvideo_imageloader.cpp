@@ -22,6 +22,8 @@
 #define BMP_FILE_HEADER_BYTES 14
 #define BMP_OS2_HEADER_BYTES 12
 #define BMP_INFO_HEADER_BYTES 40
+// Largest output of deflate per input byte: no PNG of fewer bytes can hold more pixel data.
+#define DEFLATE_MAX_RATIO 1032
 
 // One decoder and the allocation line of its archive wrapper's member buffer.
 struct ImageDecoder {
@@ -134,6 +136,12 @@ static bool DecodePNG(PNGDecode* d)
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0;
     png_get_IHDR(d->png, d->info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+    // A header claiming more pixel data than the rest of the file can inflate to is a truncated
+    // image; it fails here, before its surface is allocated.
+    uint64_t rawBytes = (uint64_t)png_get_rowbytes(d->png, d->info) * height;
+    uint64_t remaining = (uint64_t)(d->file->Size() - d->file->Tell());
+    if (rawBytes > remaining * DEFLATE_MAX_RATIO + DEFLATE_MAX_RATIO)
+        png_error(d->png, "\npng: fatal error reading png file!");
     if (depth == 16) {
         png_set_strip_16(d->png);
         depth = 8;

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <string>
 
@@ -113,6 +115,32 @@ TEST(PNGLoader, RgbSixteenBitAndInterlacedAndPaletted)
     EXPECT_EQ(p.Entries()[1], 0xFF0000u);
     EXPECT_EQ(p.Entries()[2], 0x010203u);
     EXPECT_EQ(p.Entries()[3], 0u);
+}
+
+// `png` with the IHDR width and height replaced (and its CRC made right again).
+static Bytes ResizedPNG(Bytes png, uint32_t width, uint32_t height)
+{
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = (uint8_t)(width >> (24 - 8 * i));
+        png[20 + i] = (uint8_t)(height >> (24 - 8 * i));
+    }
+    uint32_t crc = (uint32_t)crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = (uint8_t)(crc >> (24 - 8 * i));
+    return png;
+}
+
+TEST(PNGLoader, HeaderSizesBeyondTheDataOrTheLimitAreRefused)
+{
+    Bytes png = fixtures::MakePNG(4, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, Bytes(64, 9));
+    _dvkSurface s;
+    ASSERT_TRUE(Decode(LoadPNGFile, ResizedPNG(png, 4, 4), s));
+    struct Case { uint32_t w, h; } cases[] = {{16000, 16000}, {4, 100000}, {20000, 1}, {0, 4}};
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Decode(LoadPNGFile, ResizedPNG(png, c.w, c.h), s)) << c.w << "x" << c.h;
+        EXPECT_EQ(s.GetSDLSurface(), nullptr);
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 TEST(PNGLoader, GreyWithAlphaIsRefused)
