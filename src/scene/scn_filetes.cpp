@@ -995,9 +995,13 @@ static int read_track_keys(SChunkIn& in, const STrackKind& kind, t_track* track)
     g_state.hide_toggle = 0;
     for (uint32_t i = 0; i < count; i++) {
         t_key* key = static_cast<t_key*>(DIAG_CALLOC(1, sizeof(t_key), "t_key"));
-        append_key(track, key);
+        key->prev = track->current;
         int result = read_key(in, kind, key);
-        if (result) return result;
+        if (result) {
+            DIAG_FREE(key);
+            return result;
+        }
+        append_key(track, key);
     }
     return SCN_OK;
 }

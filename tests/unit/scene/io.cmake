@@ -1,0 +1,4 @@
+# Scene records and library operations, the TES reader and writer, real 3D Studio files.
+file(GLOB scene_io_test_sources ${CMAKE_CURRENT_LIST_DIR}/io_*_test.cpp)
+frostel_test(scene_io_tests SOURCES ${scene_io_test_sources}
+             LIBS frostel::scene frostel::archive frostel::base)
