@@ -25,12 +25,6 @@
 #define MAX_TEXTURE_SIDE 256
 #define IMAGE_NAME_BYTES 1024
 
-// Upload of one surface format: GL internal format and source format.
-static const struct { int format; GLint internalFormat; GLenum sourceFormat; } uploadFormats[] = {
-    {DVK_FORMAT_ARGB8888, 4, GL_BGRA_EXT},
-    {DVK_FORMAT_RGB888, 3, GL_BGR_EXT},
-};
-
 // Logs a failure text when `verbose` is set (the texts are the program's own).
 #define VERBOSE_WARNING(verbose, ...) \
     do {                              \
@@ -40,6 +34,12 @@ static const struct { int format; GLint internalFormat; GLenum sourceFormat; } u
     do {                              \
         if (verbose) LogMessage(__VA_ARGS__); \
     } while (0)
+
+// Upload of one surface format: GL internal format and source format.
+static const struct { int format; GLint internalFormat; GLenum sourceFormat; } uploadFormats[] = {
+    {DVK_FORMAT_ARGB8888, 4, GL_BGRA_EXT},
+    {DVK_FORMAT_RGB888, 3, GL_BGR_EXT},
+};
 
 int NextPowerOfTwo(int size, bool clamp)
 {

@@ -31,25 +31,6 @@ struct ImageDecoder {
     int memberLine;
 };
 
-// The fixed order in which images are tried.
-static const ImageDecoder decoders[] = {
-    {LoadPNGFile, 73},
-    {LoadBMPFile, 1186},
-    {LoadTGAFile, 666},
-};
-
-// Bits per pixel to surface format, for TGA pixels, TGA colour map entries and PNG colour types.
-struct FormatByKey {
-    int key, format;
-};
-static const FormatByKey tgaPixelFormats[] = {
-    {8, DVK_FORMAT_PAL8}, {16, DVK_FORMAT_RGB555}, {24, DVK_FORMAT_RGB888}, {32, DVK_FORMAT_ARGB8888}};
-static const FormatByKey tgaMapFormats[] = {
-    {16, DVK_FORMAT_RGB555}, {24, DVK_FORMAT_RGB888}, {32, DVK_FORMAT_ARGB8888}};
-static const FormatByKey pngFormats[] = {
-    {PNG_COLOR_TYPE_GRAY, DVK_FORMAT_PAL8}, {PNG_COLOR_TYPE_PALETTE, DVK_FORMAT_PAL8},
-    {PNG_COLOR_TYPE_RGB, DVK_FORMAT_RGB888}, {PNG_COLOR_TYPE_RGB_ALPHA, DVK_FORMAT_ARGB8888}};
-
 // State of one PNG decode, kept in memory so that it survives libpng's error return.
 struct PNGDecode {
     binfile* file;
@@ -64,6 +45,27 @@ struct PNGDecode {
 struct TGAHeader {
     int idLength, mapType, imageType, mapLength, mapEntryBits, width, height, depth, descriptor;
 };
+
+// Bits per pixel to surface format, for TGA pixels, TGA colour map entries and PNG colour types.
+struct FormatByKey {
+    int key, format;
+};
+
+// The fixed order in which images are tried.
+static const ImageDecoder decoders[] = {
+    {LoadPNGFile, 73},
+    {LoadBMPFile, 1186},
+    {LoadTGAFile, 666},
+};
+
+// Formats by TGA pixel depth, TGA colour map entry size and PNG colour type.
+static const FormatByKey tgaPixelFormats[] = {
+    {8, DVK_FORMAT_PAL8}, {16, DVK_FORMAT_RGB555}, {24, DVK_FORMAT_RGB888}, {32, DVK_FORMAT_ARGB8888}};
+static const FormatByKey tgaMapFormats[] = {
+    {16, DVK_FORMAT_RGB555}, {24, DVK_FORMAT_RGB888}, {32, DVK_FORMAT_ARGB8888}};
+static const FormatByKey pngFormats[] = {
+    {PNG_COLOR_TYPE_GRAY, DVK_FORMAT_PAL8}, {PNG_COLOR_TYPE_PALETTE, DVK_FORMAT_PAL8},
+    {PNG_COLOR_TYPE_RGB, DVK_FORMAT_RGB888}, {PNG_COLOR_TYPE_RGB_ALPHA, DVK_FORMAT_ARGB8888}};
 
 template <size_t N> static int FormatFor(const FormatByKey (&table)[N], int key)
 {
