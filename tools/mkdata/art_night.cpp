@@ -7,12 +7,6 @@
 
 #include "pictures.h"
 
-// Smooth ramp from 0 at e0 to 1 at e1.
-static float Ramp(float e0, float e1, float v) {
-  const float t = std::clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
-
 // One hill layer: ridge height by x, colours at the ridge and below, seed of its shape.
 struct SHill {
   float base, amplitude, size;
@@ -26,6 +20,13 @@ static const SHill kHills[] = {
     {430, 50, 300, {0.96f, 0.97f, 1.00f, 1}, {0.62f, 0.70f, 0.88f, 1}, 47},
 };
 
+// Smooth ramp from 0 at e0 to 1 at e1.
+static float Ramp(float e0, float e1, float v) {
+  const float t = std::clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// Height of the hill's ridge at x: rolling noise around its base line.
 static float RidgeY(const SHill& hill, float x) {
   const float n = (Fbm(x, 0, hill.size, 3, hill.seed) - 0.5f) * 2.4f;
   return hill.base - hill.amplitude * (0.5f + n);

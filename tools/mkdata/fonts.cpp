@@ -82,12 +82,3 @@ bool DrawFontAtlas(const SFontGrid& font, SImage& atlas) {
   for (size_t i = 0; i < atlas.px.size(); ++i) atlas.px[i].a = cover.v[i];
   return true;
 }
-
-bool GenerateFonts(const SBuildContext&, std::vector<SMember>& out) {
-  for (const SFontGrid* font : {&kScrollFont, &kMenuFont}) {
-    SImage atlas;
-    if (!DrawFontAtlas(*font, atlas)) return false;
-    out.push_back(SMember{font->member, EncodeTga32(atlas)});
-  }
-  return true;
-}

@@ -9,6 +9,9 @@
 #include "fonts.h"
 #include "lettering.h"
 
+// Sheet layout: pictures in shelves left to right, a label line under each.
+static const int kSheetWidth = 1352, kGap = 12, kLabelHeight = 18;
+
 const SPicture kPictures[] = {
     {"wqicon.bmp", 32, 32, kBmp24, DrawWindowIcon},
     {"tex\\lp_icon.tga", 32, 32, kTga32, DrawLongPlayIcon},
@@ -62,9 +65,6 @@ bool DrawWhite(SImage& img) {
   img = SImage(img.w, img.h, SColor{1, 1, 1, 1});
   return true;
 }
-
-// Sheet layout: pictures in shelves left to right, a label line under each.
-static const int kSheetWidth = 1352, kGap = 12, kLabelHeight = 18;
 
 // Places a w x h tile on the shelves; returns its top-left corner and grows the sheet height.
 static void PlaceTile(int w, int h, int& x, int& y, int& shelfTop, int& shelfHeight) {
