@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "music/modimage.h"
 
 #define MUSIC_DEVICE_FRAMES 1024
 #define FADE_STEP_MS 40
@@ -74,12 +75,15 @@ static int ClampVolume(int volume) {
   return volume < 0 ? 0 : (volume > 100 ? 100 : volume);
 }
 
-static bool IsAcceptedType(openmpt_module* module) {
+// One of the three formats the disk plays, and holding every block its header declares.
+static bool IsAcceptedImage(openmpt_module* module, const void* image, size_t size) {
   const char* type = openmpt_module_get_metadata(module, "type");
   bool accepted = false;
   for (const char* name : acceptedTypes) {
     accepted = accepted || (type && std::strcmp(type, name) == 0);
   }
+  accepted = accepted && ModuleImageComplete(static_cast<const uint8_t*>(image), size, type,
+                                             openmpt_module_get_num_channels(module));
   openmpt_free_string(type);
   return accepted;
 }
@@ -181,7 +185,7 @@ bool MusicLoad(const void* image, size_t size) {
   openmpt_module* module = openmpt_module_create_from_memory2(
       image, size, SilentLog, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (!module) return false;
-  if (!IsAcceptedType(module)) {
+  if (!IsAcceptedImage(module, image, size)) {
     openmpt_module_destroy(module);
     return false;
   }

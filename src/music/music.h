@@ -38,8 +38,9 @@ void MusicShutdown();
 
 // Loads a module from a whole image in memory, `size` bytes at `image`, to loop for ever. The
 // previous module, if any, is freed first. The image must stay valid while the module is loaded.
-// True on success; false for anything the player rejects (damaged, truncated, unknown format, a
-// null image, the layer not open), and then no module is loaded. Does not start playback.
+// True on success; false for anything the player rejects (not a MOD, XM or IT, damaged, shorter
+// than its header declares, a null image, the layer not open), and then no module is loaded.
+// Does not start playback.
 bool MusicLoad(const void* image, size_t size);
 
 // Frees the loaded module and its pending syncs; nothing happens when none is loaded.

@@ -37,19 +37,38 @@ TEST_F(Player, RejectsWhatIsNoModule) {
   EXPECT_FALSE(MusicLoad(mod.data(), mod.size())) << "the layer is closed";
 }
 
-// The decoder fills in what a cut-off module lacks; whatever it accepts must play safely.
-TEST_F(Player, TruncatedModulesNeverReadPastTheImage) {
+// The decoder would fill in what a cut-off module lacks; the layer refuses it instead.
+TEST_F(Player, TruncatedModulesAreRejected) {
   Bytes mod = MakeMod(3, 2);
-  for (size_t size = 0; size < mod.size(); size += 97) {
-    Bytes cut(mod.begin(), mod.begin() + size);
-    Bytes* heap = new Bytes(cut);  // exact-size heap block, so a sanitizer sees any overrun
-    if (MusicLoad(heap->data(), heap->size())) {
-      EXPECT_GE(size, 1084u) << "a MOD cut inside its header cannot load";
+  for (size_t size = 1; size < mod.size(); size += 97) {
+    EXPECT_FALSE(MusicLoad(mod.data(), size)) << size << " of " << mod.size();
+  }
+  EXPECT_TRUE(MusicLoad(mod.data(), mod.size()));
+  std::vector<std::string> files = RealModules();
+  if (files.empty()) GTEST_SKIP() << "no modules of other trackers installed";
+  for (const std::string& path : files) {
+    Bytes image = ReadFileBytes(path);
+    EXPECT_TRUE(MusicLoad(image.data(), image.size())) << path;
+    for (size_t quarter = 1; quarter <= 3; quarter++) {
+      EXPECT_FALSE(MusicLoad(image.data(), image.size() * quarter / 4)) << path << " " << quarter;
+    }
+  }
+}
+
+// Damaged bytes inside a module of full length: whatever loads must play without reading
+// outside the image (the image is an exact-size heap block, so a sanitizer sees any overrun).
+TEST_F(Player, DamagedModulesPlaySafely) {
+  Bytes mod = MakeMod(2, 2);
+  std::mt19937 random(11);
+  for (int variant = 0; variant < 60; variant++) {
+    Bytes* image = new Bytes(mod);
+    for (int flips = 0; flips < 8; flips++) (*image)[random() % 1300] = (uint8_t)random();
+    if (MusicLoad(image->data(), image->size())) {
       EXPECT_TRUE(MusicPlay());
-      RenderLayer(MUSIC_RATE / 4);
+      RenderLayer(MUSIC_RATE / 10);
     }
     MusicUnload();
-    delete heap;
+    delete image;
   }
 }
 
