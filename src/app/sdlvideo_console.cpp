@@ -94,7 +94,7 @@ bool ExtensionListHas(const char* list, const char* name)
 sdlvideo_console::sdlvideo_console() : m_screen(nullptr), m_open(0)
 {
     Close();
-    SDL_Init(SDL_INIT_VIDEO);
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
 }
 
 sdlvideo_console::~sdlvideo_console() { Close(); }
@@ -104,7 +104,9 @@ void sdlvideo_console::Close()
     if (m_screen) SDL_FreeSurface(m_screen);
     m_screen = nullptr;
     m_open = 0;
-    SDL_Quit();
+    // Only the video subsystem: the music plays through SDL's audio, which must outlive the
+    // display.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool sdlvideo_console::Open(int width, int height, int mode, int kind)
@@ -137,6 +139,7 @@ bool sdlvideo_console::Open(int width, int height, int mode, int kind)
 
 bool sdlvideo_console::SetGLAttribute(int attribute, int value)
 {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;  // SDL would use its absent video device
     for (const AttributeRow& row : attributeTable)
         if (row.code == attribute) return SDL_GL_SetAttribute(row.attribute, value) == 0;
     return false;
@@ -150,7 +153,7 @@ bool sdlvideo_console::SetCaption(const char* title, const char* iconName)
 
 bool sdlvideo_console::SetIcon(_dvkSurface* icon)
 {
-    if (!icon || !icon->GetSDLSurface()) return false;
+    if (!icon || !icon->GetSDLSurface() || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
     SDL_WM_SetIcon(icon->GetSDLSurface(), nullptr);
     return true;
 }

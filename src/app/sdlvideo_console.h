@@ -56,7 +56,8 @@ public:
     sdlvideo_console(const sdlvideo_console&) = delete;
     sdlvideo_console& operator=(const sdlvideo_console&) = delete;
 
-    // Frees the screen surface if there is one and shuts SDL down.
+    // Frees the screen surface if there is one and shuts SDL's video subsystem down (the audio
+    // that the music plays through stays).
     void Close();
 
     // Sets the video mode: `width` x `height`, a mode code (depth, SDL flags, whether GL
@@ -65,13 +66,15 @@ public:
     // success (open, cursor shown or hidden by the kind); false leaves the console closed.
     bool Open(int width, int height, int mode, int kind);
 
-    // Requests an OpenGL attribute by its code. False for an unknown code or when SDL refuses.
+    // Requests an OpenGL attribute by its code. False for an unknown code, when SDL's video is
+    // not initialised, or when SDL refuses.
     bool SetGLAttribute(int attribute, int value);
 
     // Window caption and icon name. Always true.
     bool SetCaption(const char* title, const char* iconName);
 
-    // The window icon from a surface (no mask). False for a null or empty surface.
+    // The window icon from a surface (no mask). False for a null or empty surface, or when
+    // SDL's video is not initialised.
     bool SetIcon(_dvkSurface* icon);
 
     // Shows (1) or hides (0) the cursor while the console is open; SDL's previous state, or 0
