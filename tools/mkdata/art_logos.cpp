@@ -64,16 +64,15 @@ static void DrawIcicles(SImage& img, const SMask& word, uint32_t seed) {
   }
 }
 
-// Letters a word into the box (x, y, w, h) of the picture in the given style.
-static bool DrawWord(SImage& img, const std::string& text, int x, int y, int w, int h, float aspect,
-                     const SLetterStyle& st) {
-  SMask box;
-  const int margin = static_cast<int>(st.outlineRadius) + std::min(st.glowRadius, 7) + 1;
-  if (!LetterFit(text, w, h, margin, st.tracking, aspect, box)) return false;
-  SMask word(img.w, img.h);
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i)
-      if (x + i < img.w && y + j < img.h) word.at(x + i, y + j) = box.at(i, j);
+// Free space kept around the letters of a style inside their box.
+static int StyleMargin(const SLetterStyle& st) {
+  return static_cast<int>(st.outlineRadius) + std::min(st.glowRadius, 7) + 1;
+}
+
+// Paints a coverage mask of picture size in the style: glow, outline, gradient fill (over the
+// rows y .. y + h), and snow and icicles for the icy style.
+static void PaintStyled(SImage& img, const SMask& word, int y, int h, const SLetterStyle& st) {
+  const int margin = StyleMargin(st);
   SMask outline = DilateMask(word, st.outlineRadius);
   SMask glow = outline;
   BlurMask(glow, st.glowRadius);
@@ -88,7 +87,37 @@ static bool DrawWord(SImage& img, const std::string& text, int x, int y, int w, 
       return Mix(Rgb8(255, 255, 255), Rgb8(206, 226, 255), Fbm(px, py, 4.0f, 2, 11) * 0.7f);
     });
   }
+}
+
+// Letters a word into the box (x, y, w, h) of the picture in the given style.
+static bool DrawWord(SImage& img, const std::string& text, int x, int y, int w, int h, float aspect,
+                     const SLetterStyle& st) {
+  SMask box;
+  if (!LetterFit(text, w, h, StyleMargin(st), st.tracking, aspect, box)) return false;
+  SMask word(img.w, img.h);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      if (x + i < img.w && y + j < img.h) word.at(x + i, y + j) = box.at(i, j);
+  PaintStyled(img, word, y, h, st);
   return true;
+}
+
+// The Roman numeral two in the box (x, y, w, h): two pillars between a top and a bottom bar.
+static void DrawNumeralTwo(SImage& img, int x, int y, int w, int h, const SLetterStyle& st) {
+  const float m = static_cast<float>(StyleMargin(st));
+  const float x0 = x + m, x1 = x + w - m, y0 = y + m, y1 = y + h - m;
+  const float bar = (y1 - y0) * 0.16f, pillar = (x1 - x0) * 0.2f, inset = (x1 - x0) * 0.16f;
+  SImage shape(img.w, img.h);
+  FillShape(shape, [&](float px, float py) {
+    const float top = DistRoundRect(px, py, x0, y0, x1, y0 + bar, 2);
+    const float bottom = DistRoundRect(px, py, x0, y1 - bar, x1, y1, 2);
+    const float left = DistRoundRect(px, py, x0 + inset, y0, x0 + inset + pillar, y1, 1);
+    const float right = DistRoundRect(px, py, x1 - inset - pillar, y0, x1 - inset, y1, 1);
+    return std::min(std::min(top, bottom), std::min(left, right));
+  }, SColor{1, 1, 1, 1});
+  SMask word(img.w, img.h);
+  for (size_t i = 0; i < word.v.size(); ++i) word.v[i] = shape.px[i].a;
+  PaintStyled(img, word, y, h, st);
 }
 
 // The whole group logo, 512 x 256, drawn once and cut into its halves.
@@ -134,15 +163,13 @@ bool DrawGroupLogoBorder(SImage& img) {
 
 bool DrawPresents(SImage& img) { return DrawWord(img, "PRESENTS", 0, 0, img.w, img.h, 1.0f, kCaption); }
 
-// The product logo, 512 x 256: "FROSTEL" in ice above a red and gold "II".
+// The product logo, 512 x 256: "FROSTEL" in ice above a red and gold numeral two.
 static bool ProductLogo(SImage& half, int x0) {
   static SImage logo;
   if (!logo.w) {
     SImage art(512, 256);
-    if (!DrawWord(art, "FROSTEL", 26, 14, 460, 150, 1.0f, kIce) ||
-        !DrawWord(art, "II", 186, 160, 140, 90, 1.0f, kRedGold)) {
-      return false;
-    }
+    if (!DrawWord(art, "FROSTEL", 26, 14, 460, 150, 1.0f, kIce)) return false;
+    DrawNumeralTwo(art, 196, 160, 120, 88, kRedGold);
     logo = art;
   }
   half = Crop(logo, x0, 0, 256, 256);
