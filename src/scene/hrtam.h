@@ -17,33 +17,33 @@ class binfile;
 
 // One frame of one animated material. A new frame is all zero with an identity matrix.
 struct TAM_materialframe {
-  int32_t frame;
-  c_vector diffuse;
-  int32_t diffuse_valid;
-  float transparency;
-  int32_t transparency_valid;
-  c_matrix matrix;  // texture matrix: linear part transposed from the file, translation kept
-  int32_t matrix_valid;
+    int32_t frame;
+    c_vector diffuse;
+    int32_t diffuse_valid;
+    float transparency;
+    int32_t transparency_valid;
+    c_matrix matrix;  // texture matrix: linear part transposed from the file, translation kept
+    int32_t matrix_valid;
 };
 
 struct TAM_material {
-  c_material* material;       // the material it animates
-  TAM_materialframe* frames;  // last_frame − first_frame + 1 entries
+    c_material* material;       // the material it animates
+    TAM_materialframe* frames;  // last_frame − first_frame + 1 entries
 };
 
 struct TAM_scene {
-  int32_t first_frame;
-  int32_t last_frame;
-  int32_t count;
-  TAM_material* materials;  // count entries, none when count is 0
+    int32_t first_frame;
+    int32_t last_frame;
+    int32_t count;
+    TAM_material* materials;  // count entries, none when count is 0
 };
 
 // What the TAM data needs from the scene preparation. Every member may be none: no ambient
 // colour counts as (1, 1, 1), a missing table builder leaves the shade table beyond entry 0.
 struct TAM_services {
-  const c_vector* ambient;  // the scene ambient colour, read at load with CFG_LGH_USEAMBIENT
-  void (*build_flat_table)(uint32_t table[64], const c_vector* diffuse);    // shading 0x103
-  void (*build_scheme_table)(uint32_t table[64], const c_vector* colour);   // 0x104 to 0x106
+    const c_vector* ambient;  // the scene ambient colour, read at load with CFG_LGH_USEAMBIENT
+    void (*build_flat_table)(uint32_t table[64], const c_vector* diffuse);   // shading 0x103
+    void (*build_scheme_table)(uint32_t table[64], const c_vector* colour);  // 0x104 to 0x106
 };
 
 // Functions

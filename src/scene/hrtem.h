@@ -17,27 +17,27 @@ class binfile;
 
 // One frame of one morphed object. A new frame is all zero.
 struct TEM_objectframe {
-  int32_t frame;
-  int16_t has_data;      // zero: the frame leaves the object unchanged
-  int16_t interpolated;  // non-zero: blend between the key frames prev_key and next_key
-  int32_t prev_key;
-  int32_t next_key;
-  c_vector* verts;  // the frame's set inside TEM_object::vertices, none unless it stores one
+    int32_t frame;
+    int16_t has_data;      // zero: the frame leaves the object unchanged
+    int16_t interpolated;  // non-zero: blend between the key frames prev_key and next_key
+    int32_t prev_key;
+    int32_t next_key;
+    c_vector* verts;  // the frame's set inside TEM_object::vertices, none unless it stores one
 };
 
 struct TEM_object {
-  c_object* object;  // the object it moves
-  int32_t numverts;
-  int32_t numsets;
-  c_vector* vertices;        // numverts × numsets positions
-  TEM_objectframe* frames;   // last_frame − first_frame + 1 entries
+    c_object* object;  // the object it moves
+    int32_t numverts;
+    int32_t numsets;
+    c_vector* vertices;       // numverts × numsets positions
+    TEM_objectframe* frames;  // last_frame − first_frame + 1 entries
 };
 
 struct TEM_scene {
-  int32_t first_frame;
-  int32_t last_frame;
-  int32_t count;
-  TEM_object* objects;  // count entries, none when count is below 1
+    int32_t first_frame;
+    int32_t last_frame;
+    int32_t count;
+    TEM_object* objects;  // count entries, none when count is below 1
 };
 
 // Functions

@@ -23,12 +23,12 @@ int kf_prepare_rotation(t_track* track);
 // null track or a track without keys (*out unchanged). The search moves the track's current
 // key. Float, vector, rotation and hide tracks with repeat or loop flags wrap the frame into the
 // track's length; colour and morph tracks never wrap.
-int kf_eval_float(t_track* track, float frame, float* out);     // field of view, roll
-int kf_eval_vector(t_track* track, float frame, c_vector* out); // position, scale
+int kf_eval_float(t_track* track, float frame, float* out);      // field of view, roll
+int kf_eval_vector(t_track* track, float frame, c_vector* out);  // position, scale
 int kf_eval_color(t_track* track, float frame, c_vector* out);
 // `flags` are the option flags (KF_SLERP selects slerp over squad).
 int kf_eval_rotation(t_track* track, float frame, int flags, c_quat* out);
-int kf_eval_hide(t_track* track, float frame, int32_t* out);    // 1 hidden, 0 visible
+int kf_eval_hide(t_track* track, float frame, int32_t* out);  // 1 hidden, 0 visible
 // Before the first key, and on a one-key track, source and target are the key's object and
 // alpha is 1.
 int kf_eval_morph(t_track* track, float frame, c_morph* out);

@@ -9,17 +9,17 @@
 // Types
 
 struct c_vector {
-  float x, y, z;
+    float x, y, z;
 };
 
 // w is the scalar part. An axis-angle value is stored as angle (radians) in w, axis in x, y, z.
 struct c_quat {
-  float w, x, y, z;
+    float w, x, y, z;
 };
 
 // Row-major, m[r][c]; columns 0..2 hold the linear part, column 3 the translation.
 struct c_matrix {
-  float m[3][4];
+    float m[3][4];
 };
 
 // Vector operations

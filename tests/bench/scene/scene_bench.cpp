@@ -31,8 +31,10 @@ static STesMesh GridMesh(int index) {
     for (int y = 0; y + 1 < GRID_H; y++)
         for (int x = 0; x + 1 < GRID_W; x++) {
             uint16_t a = static_cast<uint16_t>(y * GRID_W + x);
-            mesh.faces.push_back({a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + GRID_W)});
-            mesh.faces.push_back({static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + GRID_W + 1),
+            mesh.faces.push_back(
+                {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + GRID_W)});
+            mesh.faces.push_back({static_cast<uint16_t>(a + 1),
+                                  static_cast<uint16_t>(a + GRID_W + 1),
                                   static_cast<uint16_t>(a + GRID_W)});
         }
     return mesh;
@@ -75,9 +77,8 @@ static STesScene BenchScene() {
             v[0] = k == 0 ? 0.0f : 0.4f;
             v[2] = 1.0f;
         }));
-        node.tracks.push_back(Track(KEY_SCALE, [](int k, float* v) {
-            v[0] = v[1] = v[2] = 1.0f + 0.1f * k;
-        }));
+        node.tracks.push_back(
+            Track(KEY_SCALE, [](int k, float* v) { v[0] = v[1] = v[2] = 1.0f + 0.1f * k; }));
         scene.nodes.push_back(node);
     }
     STesNode cam;

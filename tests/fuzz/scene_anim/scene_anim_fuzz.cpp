@@ -55,8 +55,7 @@ static void apply_frames(c_scene* scene, int32_t first, int32_t last, bool tam) 
     }
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > INT32_MAX) return 0;
     c_scene* scene = fuzz_scene();
     bool tam = (data[0] & 1) == 0;
