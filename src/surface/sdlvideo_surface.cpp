@@ -128,11 +128,13 @@ static void ApplySourceAlphaFlag(SDL_Surface* surface, int flags)
         SDL_SetAlpha(surface, 0, SDL_ALPHA_OPAQUE);
 }
 
-// The palette a new 8-bit surface of `format` starts with.
-static void InitialPalette(const _dvkFormat& format, _dvkPalette& palette)
+// The palette a new 8-bit surface of `format` starts with (all black unless named otherwise).
+static _dvkPalette InitialPalette(const _dvkFormat& format)
 {
+    _dvkPalette palette;
     if (format.id == DVK_FORMAT_GREY8) palette.SetGreyRamp();
     if (format.id == DVK_FORMAT_RGB332) palette.SetRGB332();
+    return palette;
 }
 
 void CopyIndexedRect(const uint8_t* source, int sourcePitch, int sourceWidth, int sourceHeight,
@@ -191,11 +193,7 @@ bool _dvkSurface::CreateSurface(int width, int height, const _dvkFormat& format,
                                      format.bitsPerPixel, format.redMask, format.greenMask,
                                      format.blueMask, format.alphaMask);
     ApplySourceAlphaFlag(m_surface, flags);
-    if (m_surface && format.bitsPerPixel == 8) {
-        _dvkPalette palette;
-        InitialPalette(format, palette);
-        SetPalette(palette);
-    }
+    if (m_surface && format.bitsPerPixel == 8) SetPalette(InitialPalette(format));
     return m_surface != nullptr;
 }
 
@@ -208,11 +206,7 @@ bool _dvkSurface::CreateSurfaceFrom(void* pixels, int width, int height, int pit
                                          format.redMask, format.greenMask, format.blueMask,
                                          format.alphaMask);
     ApplySourceAlphaFlag(m_surface, 0);
-    if (m_surface && format.bitsPerPixel == 8) {
-        _dvkPalette palette;
-        InitialPalette(format, palette);
-        SetPalette(palette);
-    }
+    if (m_surface && format.bitsPerPixel == 8) SetPalette(InitialPalette(format));
     return m_surface != nullptr;
 }
 
