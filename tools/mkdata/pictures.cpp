@@ -13,26 +13,26 @@
 static const int kSheetWidth = 1352, kGap = 12, kLabelHeight = 18;
 
 const SPicture kPictures[] = {
-    {"wqicon.bmp", 32, 32, kBmp24, DrawWindowIcon},
-    {"tex\\lp_icon.tga", 32, 32, kTga32, DrawLongPlayIcon},
-    {"tex\\shadow_menu.tga", 256, 256, kTga32, DrawMenuShadow},
-    {"tex\\cornerlu.tga", 128, 128, kTga32, DrawCornerLU},
-    {"tex\\cornerld.tga", 128, 128, kTga32, DrawCornerLD},
-    {"tex\\cornerrd.tga", 128, 128, kTga32, DrawCornerRD},
-    {"tex\\cornerru.tga", 128, 128, kTga32, DrawCornerRU},
-    {"tex\\scrollfont2.tga", 256, 128, kTga32, DrawScrollFont},
-    {"tex\\menufont3.tga", 256, 64, kTga32, DrawMenuFont},
-    {"tex\\korvex1.tga", 256, 256, kTga32, DrawGroupLogoLeft},
-    {"tex\\korvex2.tga", 256, 256, kTga32, DrawGroupLogoRight},
-    {"tex\\korvex3.tga", 64, 256, kTga32, DrawGroupLogoBorder},
-    {"tex\\presents.tga", 128, 32, kTga32, DrawPresents},
-    {"tex\\wq2logo1.tga", 256, 256, kTga32, DrawProductLogoLeft},
-    {"tex\\wq2logo2.tga", 256, 256, kTga32, DrawProductLogoRight},
-    {"tex\\endback.bmp", 640, 480, kBmp24, DrawWinterNight},
-    {"tex\\flake.tga", 32, 32, kTga32, DrawFlake},
-    {"tex\\present.tga", 256, 256, kTga32, DrawPresent},
-    {"tex\\endfont.tga", 128, 32, kTga32, DrawMerryXmas},
-    {"tex\\white.bmp", 64, 64, kBmp24, DrawWhite},
+    {"wqicon.bmp", 32, 32, kBmp24, DrawWindowIcon, false},
+    {"tex\\lp_icon.tga", 32, 32, kTga32, DrawLongPlayIcon, false},
+    {"tex\\shadow_menu.tga", 256, 256, kTga32, DrawMenuShadow, false},
+    {"tex\\cornerlu.tga", 128, 128, kTga32, DrawCornerLU, false},
+    {"tex\\cornerld.tga", 128, 128, kTga32, DrawCornerLD, false},
+    {"tex\\cornerrd.tga", 128, 128, kTga32, DrawCornerRD, false},
+    {"tex\\cornerru.tga", 128, 128, kTga32, DrawCornerRU, false},
+    {"tex\\scrollfont2.tga", 256, 128, kTga32, DrawScrollFont, false},
+    {"tex\\menufont3.tga", 256, 64, kTga32, DrawMenuFont, false},
+    {"tex\\korvex1.tga", 256, 256, kTga32, DrawGroupLogoLeft, false},
+    {"tex\\korvex2.tga", 256, 256, kTga32, DrawGroupLogoRight, true},
+    {"tex\\korvex3.tga", 64, 256, kTga32, DrawGroupLogoBorder, false},
+    {"tex\\presents.tga", 128, 32, kTga32, DrawPresents, false},
+    {"tex\\wq2logo1.tga", 256, 256, kTga32, DrawProductLogoLeft, false},
+    {"tex\\wq2logo2.tga", 256, 256, kTga32, DrawProductLogoRight, true},
+    {"tex\\endback.bmp", 640, 480, kBmp24, DrawWinterNight, false},
+    {"tex\\flake.tga", 32, 32, kTga32, DrawFlake, false},
+    {"tex\\present.tga", 256, 256, kTga32, DrawPresent, false},
+    {"tex\\endfont.tga", 128, 32, kTga32, DrawMerryXmas, false},
+    {"tex\\white.bmp", 64, 64, kBmp24, DrawWhite, false},
 };
 const size_t kPictureCount = sizeof(kPictures) / sizeof(kPictures[0]);
 
@@ -90,6 +90,7 @@ bool DrawContactSheet(SImage& sheet) {
   for (size_t i = 0; i < kPictureCount; ++i) {
     if (!DrawPicture(kPictures[i], images[i])) return false;
     const int tileW = std::max(images[i].w, 120);
+    if (kPictures[i].rightHalf && i > 0) x -= kGap;  // straight on from its left half
     PlaceTile(tileW, images[i].h + kLabelHeight, x, ys[i], shelfTop, shelfHeight);
     xs[i] = x;
     x += tileW + kGap;

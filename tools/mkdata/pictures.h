@@ -20,6 +20,7 @@ struct SPicture {
   int w, h;
   EPictureFile file;
   PictureDrawer draw;
+  bool rightHalf;  // the right half of the picture before it: the contact sheet joins them
 };
 
 extern const SPicture kPictures[];
