@@ -36,14 +36,15 @@ start_display() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
-# Makes $work/e2e.dat from the built korvex.dat (stand-in tunes where it has none yet); skips
-# the test when the build has no korvex.dat.
+# Makes $work/e2e.dat from the built korvex.dat (stand-in tunes where it has none yet), leaving
+# out the members named by "--drop NAME" arguments; skips the test when the build has no
+# korvex.dat.
 make_archive() {
     if [ ! -f "$FROSTEL_BUILD/korvex.dat" ]; then
         echo "SKIP: korvex.dat is not built in this build folder (FROSTEL_DATA=OFF)"
         exit $SKIP
     fi
-    "$MAKEARCHIVE" "$FROSTEL_BUILD/korvex.dat" "$work/e2e.dat" >"$work/makearchive.log" ||
+    "$MAKEARCHIVE" "$FROSTEL_BUILD/korvex.dat" "$work/e2e.dat" "$@" >"$work/makearchive.log" ||
         fail "cannot make the test archive"
     archive="$work/e2e.dat"
 }

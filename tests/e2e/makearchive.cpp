@@ -1,9 +1,12 @@
 // makearchive: writes the archive the end-to-end runs use: every member of a built korvex.dat,
 // plus a small looping stand-in module for each tune row of the menu whose member that archive
 // does not hold yet, so the disk can start while the data build is incomplete.
-// Usage: e2e_makearchive SOURCE OUT (SOURCE is korvex.dat). Exit 0 on success, 1 on failure.
+// Usage: e2e_makearchive SOURCE OUT [--drop NAME]... (SOURCE is korvex.dat; each dropped member
+// is left out, to test the program without it). Exit 0 on success, 1 on failure, 2 on bad usage.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "archive/cfl.h"
@@ -33,8 +36,10 @@ static std::vector<uint8_t> StandInModule()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: e2e_makearchive SOURCE OUT\n");
+    std::vector<std::string> dropped;
+    for (int i = 3; i + 1 < argc && strcmp(argv[i], "--drop") == 0; i += 2) dropped.push_back(argv[i + 1]);
+    if (argc < 3 || argc != 3 + 2 * (int)dropped.size()) {
+        fprintf(stderr, "usage: e2e_makearchive SOURCE OUT [--drop NAME]...\n");
         return 2;
     }
     CFL source;
@@ -49,6 +54,7 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     for (const CFLEntry* e = source.FirstEntry(); e && ok; e = e->next) {
+        if (std::find(dropped.begin(), dropped.end(), e->name) != dropped.end()) continue;
         uint32_t size = 0;
         uint8_t* data = source.Extract(e->name, &size);
         if (!data) ok = false;
