@@ -52,11 +52,13 @@ bool DrawLongPlayIcon(SImage& img) {
   return true;
 }
 
+// Stretched over the menu panel (430 x 350 at 640 x 480), the fade is about 50 pixels wide, so
+// the list, 20 pixels inside the panel, already stands on shadow.
 bool DrawMenuShadow(SImage& img) {
   for (int y = 0; y < img.h; ++y) {
     for (int x = 0; x < img.w; ++x) {
-      const float d = DistRoundRect(x + 0.5f, y + 0.5f, 0, 0, img.w, img.h, 72.0f);
-      img.at(x, y) = SColor{1, 1, 1, Smooth(1.0f, 60.0f, -d)};
+      const float d = DistRoundRect(x + 0.5f, y + 0.5f, 0, 0, img.w, img.h, 40.0f);
+      img.at(x, y) = SColor{1, 1, 1, Smooth(1.0f, 30.0f, -d)};
     }
   }
   return true;
