@@ -60,10 +60,13 @@ static bool in_segment(const t_key* key, float frame) {
     return key->next != nullptr && frame >= key->frame;
 }
 
-// Eased parameter of `frame` in the segment from `key` to its successor.
+// Eased parameter of `frame` in the segment from `key` to its successor. Two keys on one
+// frame (possible in a file) make an empty segment, reached only at that frame: it gives the
+// later key (u = 1) instead of 0 / 0.
 static float segment_parameter(const t_key* key, float frame) {
     const t_key* next = key->next;
-    float u = (frame - key->frame) / (next->frame - key->frame);
+    float length = next->frame - key->frame;
+    float u = length != 0.0f ? (frame - key->frame) / length : 1.0f;
     return kf_ease(u, key->easefrom, next->easeto);
 }
 

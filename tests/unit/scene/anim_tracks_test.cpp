@@ -89,6 +89,18 @@ TEST(AnimTracks, ThreeKeysOnALineStayOnItWithUnevenSpacing) {
     for (float f = 0; f <= 30; f += 2.5f) EXPECT_NEAR(FloatAt(back.get(), f), f / 2, 1e-5) << f;
 }
 
+TEST(AnimTracks, TwoKeysOnOneFrameGiveTheLaterKey) {
+    auto t = Own(ValueTrack({{0, {0}}, {10, {5}}, {10, {8}}, {20, {0}}}));
+    t->current = t->keys->next;  // a search starting on the first of the two keys
+    EXPECT_EQ(FloatAt(t.get(), 10), 8.0f);
+    c_morph m;
+    auto morph = Own(IntTrack({{0, 1}, {10, 2}, {10, 3}}));
+    morph->current = morph->keys->next;
+    ASSERT_EQ(kf_eval_morph(morph.get(), 10, &m), 0);
+    EXPECT_EQ(m.to, 3);
+    EXPECT_EQ(m.alpha, 1.0f);
+}
+
 TEST(AnimTracks, FullTensionGivesTheFlatHermiteCurve) {
     // Tension 1 zeroes every tangent: at u the value is P0 + (3u² − 2u³)(P1 − P0).
     auto t = Own(ValueTrack({{0, {0}, 1}, {8, {16}, 1}, {16, {0}, 1}}));
