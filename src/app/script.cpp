@@ -131,10 +131,11 @@ bool ParseScript(const std::string& text, Script* script, std::string* error)
         ScriptLine line = {(uint32_t)frame, row->action, 0, 0, 0, {}};
         std::string why;
         if (!ReadArguments(line, args, &why)) return *error = where + why, false;
-        script->lines.push_back(line);
+        // Kept in frame order as read, lines of one frame in file order.
+        auto after = std::upper_bound(script->lines.begin(), script->lines.end(), line.frame,
+                                      [](uint32_t frame, const ScriptLine& x) { return frame < x.frame; });
+        script->lines.insert(after, line);
     }
-    std::stable_sort(script->lines.begin(), script->lines.end(),
-                     [](const ScriptLine& x, const ScriptLine& y) { return x.frame < y.frame; });
     return true;
 }
 
