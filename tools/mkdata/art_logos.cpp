@@ -90,10 +90,10 @@ static void PaintStyled(SImage& img, const SMask& word, int y, int h, const SLet
 }
 
 // Letters a word into the box (x, y, w, h) of the picture in the given style.
-static bool DrawWord(SImage& img, const std::string& text, int x, int y, int w, int h, float aspect,
+static bool DrawWord(SImage& img, const std::string& text, int x, int y, int w, int h,
                      const SLetterStyle& st) {
   SMask box;
-  if (!LetterFit(text, w, h, StyleMargin(st), st.tracking, aspect, box)) return false;
+  if (!LetterFit(text, w, h, StyleMargin(st), st.tracking, box)) return false;
   SMask word(img.w, img.h);
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i)
@@ -125,7 +125,7 @@ static bool GroupLogo(SImage& half, int x0) {
   static SImage logo;
   if (!logo.w) {
     SImage art(512, 256);
-    if (!DrawWord(art, "KORVEX", 30, 40, 452, 176, 1.0f, kIce)) return false;
+    if (!DrawWord(art, "KORVEX", 30, 40, 452, 176, kIce)) return false;
     logo = art;
   }
   half = Crop(logo, x0, 0, 256, 256);
@@ -161,14 +161,14 @@ bool DrawGroupLogoBorder(SImage& img) {
   return true;
 }
 
-bool DrawPresents(SImage& img) { return DrawWord(img, "PRESENTS", 0, 0, img.w, img.h, 1.0f, kCaption); }
+bool DrawPresents(SImage& img) { return DrawWord(img, "PRESENTS", 0, 0, img.w, img.h, kCaption); }
 
 // The product logo, 512 x 256: "FROSTEL" in ice above a red and gold numeral two.
 static bool ProductLogo(SImage& half, int x0) {
   static SImage logo;
   if (!logo.w) {
     SImage art(512, 256);
-    if (!DrawWord(art, "FROSTEL", 26, 14, 460, 150, 1.0f, kIce)) return false;
+    if (!DrawWord(art, "FROSTEL", 26, 14, 460, 150, kIce)) return false;
     DrawNumeralTwo(art, 196, 160, 120, 88, kRedGold);
     logo = art;
   }
@@ -179,4 +179,4 @@ static bool ProductLogo(SImage& half, int x0) {
 bool DrawProductLogoLeft(SImage& img) { return ProductLogo(img, 0); }
 bool DrawProductLogoRight(SImage& img) { return ProductLogo(img, 256); }
 
-bool DrawMerryXmas(SImage& img) { return DrawWord(img, "MERRY XMAS!", 0, 0, img.w, img.h, 1.0f, kGreeting); }
+bool DrawMerryXmas(SImage& img) { return DrawWord(img, "MERRY XMAS!", 0, 0, img.w, img.h, kGreeting); }

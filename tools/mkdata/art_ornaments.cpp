@@ -46,7 +46,7 @@ bool DrawLongPlayIcon(SImage& img) {
             Rgb8(170, 180, 205));
   FillShape(img, [&](float x, float y) { return DistDisc(x, y, c, c, r * 0.55f); }, Rgb8(196, 28, 40));
   SMask letters;
-  if (!LetterFit("LP", img.w, img.h, 7, 0.02f, 1.0f, letters)) return false;
+  if (!LetterFit("LP", img.w, img.h, 7, 0.02f, letters)) return false;
   PaintMask(img, DilateMask(letters, 1.4f), 0, 0, Rgb8(10, 10, 20));
   PaintMask(img, letters, 0, 0, Rgb8(255, 246, 214));
   return true;

@@ -1,6 +1,6 @@
-// fonts: one size for all glyphs of a font, chosen so that the union of their ink boxes on a
-// common baseline fills the glyph height; letters keep DejaVu's shape unless they are wider than
-// the cell, then only they are narrowed. Needs fontgrid, lettering and image.
+// fonts: one size for all glyphs of a font, chosen so that the ink of the letters and digits on a
+// common baseline fills the glyph height; symbols that reach further are drawn a little smaller,
+// and glyphs wider than the cell are narrowed. Needs fontgrid, lettering and image.
 
 #include "fonts.h"
 

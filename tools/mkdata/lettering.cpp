@@ -122,23 +122,21 @@ static bool LayoutWord(const std::string& text, float tracking, std::vector<floa
   return box.left < box.right;
 }
 
-bool LetterFit(const std::string& text, int w, int h, int margin, float tracking, float aspect,
-               SMask& out) {
+bool LetterFit(const std::string& text, int w, int h, int margin, float tracking, SMask& out) {
   std::vector<float> xs;
   SInkBox box;
   if (!LetteringReady() || !LayoutWord(text, tracking, xs, box)) return false;
   const float upem = LetteringUnitsPerEm();
-  const float fitX = (w - 2 * margin) / ((box.right - box.left) * aspect);
+  const float fitX = (w - 2 * margin) / (box.right - box.left);
   const float fitY = (h - 2 * margin) / (box.top - box.bottom);
-  const float s = std::min(fitX, fitY);  // pixels per font unit, vertically
-  const float sx = s * aspect;
-  const float left = (w - (box.right - box.left) * sx) * 0.5f - box.left * sx;
+  const float s = std::min(fitX, fitY);  // pixels per font unit
+  const float left = (w - (box.right - box.left) * s) * 0.5f - box.left * s;
   const float baseline = (h + (box.top - box.bottom) * s) * 0.5f + box.bottom * s;
   out = SMask(w, h);
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == ' ') continue;
-    if (!LoadScaled(text[i], sx * upem, s * upem) ||
-        !RenderLoaded(out, left + xs[i] * sx, baseline, 0, 0, w, h)) {
+    if (!LoadScaled(text[i], s * upem, s * upem) ||
+        !RenderLoaded(out, left + xs[i] * s, baseline, 0, 0, w, h)) {
       return false;
     }
   }

@@ -37,7 +37,6 @@ bool DrawGlyph(SMask& m, char c, float ppemX, float ppemY, float centreX, float 
                int y0, int w, int h);
 
 // Letters a word as large as fits a box of w x h pixels less margin on every side, centred,
-// with extra spacing between letters of tracking x the size (0 for none), squeezed horizontally
-// by aspect (1 for none, below 1 narrower). False when the font is missing.
-bool LetterFit(const std::string& text, int w, int h, int margin, float tracking, float aspect,
-               SMask& out);
+// with extra spacing between letters of tracking x the size (0 for none). False when the font is
+// missing or has no glyph for a character.
+bool LetterFit(const std::string& text, int w, int h, int margin, float tracking, SMask& out);

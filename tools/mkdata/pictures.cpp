@@ -103,7 +103,7 @@ bool DrawContactSheet(SImage& sheet) {
     Paste(sheet, images[i], xs[i], ys[i]);
     SMask label;
     const std::string name = kPictures[i].member;
-    if (!LetterFit(name, std::max(images[i].w, 120), kLabelHeight, 3, 0.0f, 1.0f, label)) {
+    if (!LetterFit(name, std::max(images[i].w, 120), kLabelHeight, 3, 0.0f, label)) {
       return false;
     }
     PaintMask(sheet, label, xs[i], ys[i] + images[i].h, Rgb8(230, 230, 210));
