@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,109 @@ inline Bytes MakeMod(int orders, int speed, int pitch = 0) {
   }
   for (int i = 0; i < sampleBytes; i++) mod.push_back(i < sampleBytes / 2 ? 0x50 : 0xB0);
   return mod;
+}
+
+// Little-endian writing for the XM and IT images below.
+inline void PutLe(Bytes& b, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; i++) b.push_back((uint8_t)(value >> (8 * i)));
+}
+inline void PutText(Bytes& b, const char* text, size_t width) {
+  for (size_t i = 0; i < width; i++) b.push_back(i < std::strlen(text) ? (uint8_t)text[i] : 0);
+}
+
+// A 32-byte square wave, as signed 8-bit values.
+inline Bytes SquareWave() {
+  Bytes wave;
+  for (int i = 0; i < 32; i++) wave.push_back(i < 16 ? 0x50 : 0xB0);
+  return wave;
+}
+
+// A 2-channel FastTracker 2 module: one 4-row pattern with one note, one instrument with one
+// looped 8-bit sample.
+inline Bytes MakeXm() {
+  Bytes xm;
+  PutText(xm, "Extended Module: ", 17);
+  PutText(xm, "frostel test", 20);
+  xm.push_back(0x1A);
+  PutText(xm, "frostel", 20);
+  PutLe(xm, 0x0104, 2);
+  PutLe(xm, 276, 4);  // header size from here
+  for (uint32_t field : {1, 0, 2, 1, 1, 1, 6, 125}) PutLe(xm, field, 2);  // length .. tempo
+  xm.resize(xm.size() + 256, 0);                                         // order table
+  const uint8_t cells[] = {49, 1, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+  PutLe(xm, 9, 4);
+  xm.push_back(0);
+  PutLe(xm, 4, 2);
+  PutLe(xm, sizeof cells, 2);
+  xm.insert(xm.end(), cells, cells + sizeof cells);
+  size_t instrument = xm.size();
+  PutLe(xm, 263, 4);
+  PutText(xm, "square", 22);
+  xm.push_back(0);
+  PutLe(xm, 1, 2);   // samples
+  PutLe(xm, 40, 4);  // sample header size
+  xm.resize(instrument + 263, 0);
+  Bytes wave = SquareWave();
+  for (uint32_t field : {(uint32_t)wave.size(), 0u, (uint32_t)wave.size()}) PutLe(xm, field, 4);
+  for (uint8_t field : {64, 0, 1, 128, 0, 0}) xm.push_back(field);  // volume .. reserved
+  PutText(xm, "square", 22);
+  int8_t previous = 0;
+  for (uint8_t v : wave) {  // delta coded
+    xm.push_back((uint8_t)((int8_t)v - previous));
+    previous = (int8_t)v;
+  }
+  return xm;
+}
+
+// An Impulse Tracker module in sample mode: one 4-row pattern with one note, one looped 8-bit
+// sample.
+inline Bytes MakeIt() {
+  Bytes it;
+  PutText(it, "IMPM", 4);
+  PutText(it, "frostel test", 26);
+  PutLe(it, 0x1004, 2);
+  for (uint32_t field : {2, 0, 1, 1, 0x0214, 0x0200, 1, 0}) PutLe(it, field, 2);  // OrdNum ..
+  for (uint8_t field : {128, 48, 6, 125, 128, 0}) it.push_back(field);  // GV .. PWD
+  PutLe(it, 0, 2);
+  PutLe(it, 0, 4);
+  PutLe(it, 0, 4);
+  it.resize(0x40, 0);
+  it.resize(0x80, 32);    // channel pan
+  it.resize(0xC0, 64);    // channel volume
+  it.push_back(0);
+  it.push_back(255);      // orders
+  size_t sampleOffset = it.size(), patternOffset = sampleOffset + 4;
+  PutLe(it, 0, 4);
+  PutLe(it, 0, 4);
+  size_t sample = it.size();
+  PutText(it, "IMPS", 4);
+  PutText(it, "square", 12);
+  for (uint8_t field : {0, 64, 1 | 16, 64}) it.push_back(field);  // 0, GvL, Flg, Vol
+  PutText(it, "square", 26);
+  it.push_back(1);  // signed samples
+  it.push_back(0);
+  Bytes wave = SquareWave();
+  for (uint32_t field : {(uint32_t)wave.size(), 0u, (uint32_t)wave.size(), 8363u, 0u, 0u}) {
+    PutLe(it, field, 4);
+  }
+  size_t pointerAt = it.size();
+  PutLe(it, 0, 4);
+  PutLe(it, 0, 4);  // vibrato
+  size_t pattern = it.size();
+  const uint8_t cells[] = {0x81, 0x03, 60, 1, 0, 0, 0, 0};
+  PutLe(it, sizeof cells, 2);
+  PutLe(it, 4, 2);
+  PutLe(it, 0, 4);
+  it.insert(it.end(), cells, cells + sizeof cells);
+  size_t data = it.size();
+  it.insert(it.end(), wave.begin(), wave.end());
+  auto patch = [&it](size_t at, size_t value) {
+    for (int i = 0; i < 4; i++) it[at + i] = (uint8_t)(value >> (8 * i));
+  };
+  patch(sampleOffset, sample);
+  patch(patternOffset, pattern);
+  patch(pointerAt, data);
+  return it;
 }
 
 // Frame on which (order, row) of a MakeMod module first starts.

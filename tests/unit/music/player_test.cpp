@@ -37,13 +37,24 @@ TEST_F(Player, RejectsWhatIsNoModule) {
   EXPECT_FALSE(MusicLoad(mod.data(), mod.size())) << "the layer is closed";
 }
 
+// The three formats the disk plays, as the tests write them.
+struct Format {
+  const char* name;
+  Bytes image;
+};
+std::vector<Format> Formats() {
+  return {{"mod", MakeMod(3, 2)}, {"xm", MakeXm()}, {"it", MakeIt()}};
+}
+
 // The decoder would fill in what a cut-off module lacks; the layer refuses it instead.
 TEST_F(Player, TruncatedModulesAreRejected) {
-  Bytes mod = MakeMod(3, 2);
-  for (size_t size = 1; size < mod.size(); size += 97) {
-    EXPECT_FALSE(MusicLoad(mod.data(), size)) << size << " of " << mod.size();
+  for (const Format& format : Formats()) {
+    const Bytes& image = format.image;
+    ASSERT_TRUE(MusicLoad(image.data(), image.size())) << format.name;
+    for (size_t size = 1; size < image.size(); size += format.image.size() > 1000 ? 13 : 1) {
+      EXPECT_FALSE(MusicLoad(image.data(), size)) << format.name << " cut to " << size;
+    }
   }
-  EXPECT_TRUE(MusicLoad(mod.data(), mod.size()));
   std::vector<std::string> files = RealModules();
   if (files.empty()) GTEST_SKIP() << "no modules of other trackers installed";
   for (const std::string& path : files) {
@@ -73,24 +84,25 @@ TEST_F(Player, DamagedModulesPlaySafely) {
 }
 
 TEST_F(Player, FullVolumeIsTheDecodersOwnOutput) {
-  Bytes mod = MakeMod(2, 3);
-  ASSERT_TRUE(MusicLoad(mod.data(), mod.size()));
-  EXPECT_FALSE(MusicIsPlaying());
-  EXPECT_EQ(RenderLayer(1000), std::vector<int16_t>(2000, 0)) << "silent until played";
-  ASSERT_TRUE(MusicPlay());
-  EXPECT_TRUE(MusicIsPlaying());
-  // Odd block sizes on purpose: the output must not depend on them.
-  std::vector<int16_t> layer;
-  for (size_t block : {1u, 7u, 1024u, 4410u, 44100u, 100000u}) {
-    std::vector<int16_t> part = RenderLayer(block);
-    layer.insert(layer.end(), part.begin(), part.end());
+  for (const Format& format : Formats()) {
+    const Bytes& image = format.image;
+    ASSERT_TRUE(MusicLoad(image.data(), image.size())) << format.name;
+    EXPECT_FALSE(MusicIsPlaying());
+    EXPECT_EQ(RenderLayer(1000), std::vector<int16_t>(2000, 0)) << "silent until played";
+    ASSERT_TRUE(MusicPlay());
+    EXPECT_TRUE(MusicIsPlaying());
+    // Odd block sizes on purpose: the output must not depend on them.
+    std::vector<int16_t> layer;
+    for (size_t block : {1u, 7u, 1024u, 4410u, 44100u, 100000u}) {
+      std::vector<int16_t> part = RenderLayer(block);
+      layer.insert(layer.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(layer, RenderDirect(image, layer.size() / 2)) << format.name;
+    EXPECT_EQ(MusicFramesMixed(), layer.size() / 2);
+    int peak = 0;
+    for (int16_t s : layer) peak = std::max(peak, std::abs((int)s));
+    EXPECT_GT(peak, 1000) << format.name << ": the test module is audible";
   }
-  std::vector<int16_t> direct = RenderDirect(mod, layer.size() / 2);
-  EXPECT_EQ(layer, direct);
-  EXPECT_EQ(MusicFramesMixed(), layer.size() / 2);
-  int peak = 0;
-  for (int16_t s : layer) peak = std::max(peak, std::abs((int)s));
-  EXPECT_GT(peak, 1000) << "the test module is audible";
 }
 
 TEST_F(Player, StopHoldsThePositionAndPlayGoesOn) {
