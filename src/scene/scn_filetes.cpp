@@ -794,7 +794,8 @@ static int resolve_node_record(const SNodeTag& tag, void** record) {
 static int32_t parent_record_id(int16_t index) {
     if (index == -1) return -1;
     for (k_NODE* node = g_state.scene->keyframer_tail; node; node = node->prev) {
-        if (node->id == index) return scn_record_id(scn_node_world_type(node->type), node->record);
+        if (node->id != index) continue;
+        return node->record ? scn_record_id(scn_node_world_type(node->type), node->record) : -1;
     }
     return -1;
 }
