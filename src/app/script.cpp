@@ -18,11 +18,26 @@ struct CommandRow {
     EScriptAction action;
 };
 
+// Key names of the script, besides single characters (their own code) and plain codes.
+struct KeyNameRow {
+    const char* name;
+    int first;   // code of the name, or of the first key of a numbered run
+    int count;   // 1, or the length of a numbered run ("f1".."f15", "kp0".."kp9")
+    int base;    // the number the run starts at
+};
+
 static const CommandRow commandTable[] = {
     {"key", 1, 1, SCRIPT_KEY},         {"mouse", 2, 3, SCRIPT_MOUSE},
     {"click", 1, 1, SCRIPT_CLICK},     {"close", 0, 0, SCRIPT_CLOSE},
     {"sync", 1, 1, SCRIPT_SYNC},       {"screenshot", 1, 1, SCRIPT_SCREENSHOT},
     {"quit", 0, 0, SCRIPT_QUIT},
+};
+
+static const KeyNameRow keyNameTable[] = {
+    {"escape", SDLK_ESCAPE, 1, 0}, {"return", SDLK_RETURN, 1, 0}, {"enter", SDLK_RETURN, 1, 0},
+    {"space", SDLK_SPACE, 1, 0},   {"tab", SDLK_TAB, 1, 0},       {"backspace", SDLK_BACKSPACE, 1, 0},
+    {"up", SDLK_UP, 1, 0},         {"down", SDLK_DOWN, 1, 0},     {"left", SDLK_LEFT, 1, 0},
+    {"right", SDLK_RIGHT, 1, 0},   {"f", SDLK_F1, 15, 1},         {"kp", SDLK_KP0, 10, 0},
 };
 
 static const CommandRow* FindCommand(const std::string& word)
@@ -42,21 +57,6 @@ static bool ReadNumber(const std::string& text, long lo, long hi, long* value)
     *value = v;
     return true;
 }
-
-// Key names of the script, besides single characters (their own code) and plain codes.
-struct KeyNameRow {
-    const char* name;
-    int first;   // code of the name, or of "<name>1" for a numbered run
-    int count;   // 1, or the length of a numbered run ("f1".."f15", "kp0".."kp9")
-    int base;    // the number the run starts at
-};
-
-static const KeyNameRow keyNameTable[] = {
-    {"escape", SDLK_ESCAPE, 1, 0}, {"return", SDLK_RETURN, 1, 0}, {"enter", SDLK_RETURN, 1, 0},
-    {"space", SDLK_SPACE, 1, 0},   {"tab", SDLK_TAB, 1, 0},       {"backspace", SDLK_BACKSPACE, 1, 0},
-    {"up", SDLK_UP, 1, 0},         {"down", SDLK_DOWN, 1, 0},     {"left", SDLK_LEFT, 1, 0},
-    {"right", SDLK_RIGHT, 1, 0},   {"f", SDLK_F1, 15, 1},         {"kp", SDLK_KP0, 10, 0},
-};
 
 // An SDL key code: a name of the table, a single character, or a code of two or more digits.
 static bool ReadKey(const std::string& text, int* key)

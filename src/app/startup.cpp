@@ -56,6 +56,41 @@ struct ShutdownRow {
     void (*free)();
 };
 
+// The shell's services over the real clock, music, parts and console, with the automation
+// script (if any) feeding input and taking screenshots.
+class ProgramHost : public ShellHost {
+public:
+    ProgramHost(sdlvideo_console* console, const Script* script);
+    ~ProgramHost() override;
+
+    uint32_t Now() override;
+    void WaitUntil(uint32_t deadline) override;
+    void SetVolume(int volume) override;
+    int GetVolume() override;
+    void SetSync(int order, int row, std::atomic<uint8_t>* flag) override;
+    bool LoadTuneByRow(int row) override;
+    void PlayTune() override;
+    void LongPlayStart() override;
+    void SelectHiddenTune(int index) override;
+    void ActivatePart(EPart part) override;
+    void SwapCamera(EPart part) override;
+    void DrawPart(EPart part, int select, float delta) override;
+    void StartLoop() override;
+    bool BeginFrame() override;
+    int PollEvents(MouseRecord* mouse, int* select) override;
+    void ClearDepth() override;
+    void Present() override;
+
+    // True when an automation screenshot could not be written.
+    bool Failed() const { return m_failed; }
+
+private:
+    sdlvideo_console* m_console;
+    ScriptPlayer* m_player;
+    uint32_t m_frame = 0;
+    bool m_failed = false;
+};
+
 static CXmasScene xmasScene;
 static CFrontEnd frontEnd;
 static CIntro intro;
@@ -90,72 +125,67 @@ static const PartRow* FindPart(EPart part)
     return nullptr;
 }
 
-// The shell's services over the real clock, music, parts and console, with the automation
-// script (if any) feeding input and taking screenshots.
-class ProgramHost : public ShellHost {
-public:
-    ProgramHost(sdlvideo_console* console, const Script* script)
-        : m_console(console), m_player(script ? new ScriptPlayer(*script) : nullptr) {}
-    ~ProgramHost() override { delete m_player; }
+ProgramHost::ProgramHost(sdlvideo_console* console, const Script* script)
+    : m_console(console), m_player(script ? new ScriptPlayer(*script) : nullptr)
+{
+}
 
-    uint32_t Now() override { return timeGetTime(); }
-    void WaitUntil(uint32_t deadline) override { WaitForDeadline(deadline, timeGetTime, SleepMs); }
+ProgramHost::~ProgramHost() { delete m_player; }
 
-    void SetVolume(int volume) override { MusicSetVolume(volume); }
-    int GetVolume() override { return MusicGetVolume(); }
-    void SetSync(int order, int row, std::atomic<uint8_t>* flag) override { MusicSetSync(order, row, flag); }
-    bool LoadTuneByRow(int row) override { return CMenuText::LoadTuneByRow(row); }
-    void PlayTune() override { MusicPlay(); }
-    void LongPlayStart() override { CMenuText::LongPlayStart(); }
-    void SelectHiddenTune(int index) override { CMenuText::SelectHiddenTune(index); }
+uint32_t ProgramHost::Now() { return timeGetTime(); }
+void ProgramHost::WaitUntil(uint32_t deadline) { WaitForDeadline(deadline, timeGetTime, SleepMs); }
+void ProgramHost::SetVolume(int volume) { MusicSetVolume(volume); }
+int ProgramHost::GetVolume() { return MusicGetVolume(); }
+void ProgramHost::SetSync(int order, int row, std::atomic<uint8_t>* flag) { MusicSetSync(order, row, flag); }
+bool ProgramHost::LoadTuneByRow(int row) { return CMenuText::LoadTuneByRow(row); }
+void ProgramHost::PlayTune() { MusicPlay(); }
+void ProgramHost::LongPlayStart() { CMenuText::LongPlayStart(); }
+void ProgramHost::SelectHiddenTune(int index) { CMenuText::SelectHiddenTune(index); }
 
-    void ActivatePart(EPart part) override
-    {
-        const PartRow* row = FindPart(part);
-        if (row && row->activate) row->activate();
-    }
-    void SwapCamera(EPart part) override
-    {
-        const PartRow* row = FindPart(part);
-        if (row && row->swapCamera) row->swapCamera();
-    }
-    void DrawPart(EPart part, int select, float delta) override
-    {
-        const PartRow* row = FindPart(part);
-        if (row) row->draw(select, delta);
-    }
+void ProgramHost::ActivatePart(EPart part)
+{
+    const PartRow* row = FindPart(part);
+    if (row && row->activate) row->activate();
+}
 
-    void StartLoop() override
-    {
-        m_console->WarpMouse(0, 0);
-        m_console->ShowCursor(0);
-    }
-    bool BeginFrame() override
-    {
-        if (m_failed) return false;
-        return !m_player || m_player->BeginFrame(m_frame, [](int flag) { introSync[flag] = 1; });
-    }
-    int PollEvents(MouseRecord* mouse, int* select) override { return m_console->PollEvents(mouse, select, nullptr); }
-    void ClearDepth() override { glClear(GL_DEPTH_BUFFER_BIT); }
-    void Present() override
-    {
-        std::string failed;
-        if (m_player && !m_player->AfterDraw(m_frame, (int)screenWidth, (int)screenHeight, &failed)) {
-            fprintf(stderr, "frostel: cannot write screenshot '%s'\n", failed.c_str());
-            m_failed = true;
-        }
-        m_console->Present();
-        m_frame++;
-    }
+void ProgramHost::SwapCamera(EPart part)
+{
+    const PartRow* row = FindPart(part);
+    if (row && row->swapCamera) row->swapCamera();
+}
 
-    bool Failed() const { return m_failed; }
+void ProgramHost::DrawPart(EPart part, int select, float delta)
+{
+    const PartRow* row = FindPart(part);
+    if (row) row->draw(select, delta);
+}
 
-private:
-    sdlvideo_console* m_console;
-    ScriptPlayer* m_player;
-    uint32_t m_frame = 0;
-    bool m_failed = false;
-};
+void ProgramHost::StartLoop()
+{
+    m_console->WarpMouse(0, 0);
+    m_console->ShowCursor(0);
+}
+
+bool ProgramHost::BeginFrame()
+{
+    if (m_failed) return false;
+    return !m_player || m_player->BeginFrame(m_frame, [](int flag) { introSync[flag] = 1; });
+}
+
+int ProgramHost::PollEvents(MouseRecord* mouse, int* select) { return m_console->PollEvents(mouse, select, nullptr); }
+
+void ProgramHost::ClearDepth() { glClear(GL_DEPTH_BUFFER_BIT); }
+
+void ProgramHost::Present()
+{
+    std::string failed;
+    if (m_player && !m_player->AfterDraw(m_frame, (int)screenWidth, (int)screenHeight, &failed)) {
+        fprintf(stderr, "frostel: cannot write screenshot '%s'\n", failed.c_str());
+        m_failed = true;
+    }
+    m_console->Present();
+    m_frame++;
+}
 
 void SetScreenGlobals(int resolution)
 {
