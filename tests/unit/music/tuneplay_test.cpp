@@ -25,15 +25,9 @@ std::string ReadText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The build folder holding tuneplay; ctest names it.
-const char* BuildFolder() {
-  return std::getenv("FROSTEL_BUILD");
-}
-
 ToolRun Tuneplay(const std::string& args) {
-  const char* build = BuildFolder();
   std::string out = Scratch("stdout"), err = Scratch("stderr");
-  std::string command = std::string(build) + "/tuneplay " + args + " >" + out +
+  std::string command = std::string(TUNEPLAY) + " " + args + " >" + out +
                         " 2>" + err;
   int status = std::system(command.c_str());
   ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
@@ -49,7 +43,6 @@ uint32_t LE(const Bytes& b, size_t at, int bytes) {
 }
 
 TEST(Tuneplay, RendersAWavWithSyncReports) {
-  if (!BuildFolder()) GTEST_SKIP() << "run under ctest, which names the build folder";
   const int speed = 2;
   Bytes mod = MakeMod(2, speed);
   std::string module = Scratch("tune.mod"), wav = Scratch("out.wav");
@@ -87,7 +80,6 @@ TEST(Tuneplay, RendersAWavWithSyncReports) {
 }
 
 TEST(Tuneplay, ErrorsAndUsage) {
-  if (!BuildFolder()) GTEST_SKIP() << "run under ctest, which names the build folder";
   std::string junk = Scratch("junk.xm"), wav = Scratch("junk.wav");
   FILE* f = std::fopen(junk.c_str(), "wb");
   ASSERT_NE(f, nullptr);
