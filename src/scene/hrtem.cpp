@@ -119,7 +119,9 @@ static bool read_frame(binfile* file, TEM_object* o, int32_t* sets_used, TEM_obj
           get_s32(header + 8), get_s32(header + 12), nullptr};
     if (f->has_data == 0 || f->interpolated != 0) return true;
     if (*sets_used >= o->numsets) return false;
-    f->verts = o->vertices + static_cast<int64_t>(*sets_used) * o->numverts;
+    // An entry of no vertices has no store; its sets stay empty.
+    if (o->vertices != nullptr)
+        f->verts = o->vertices + static_cast<int64_t>(*sets_used) * o->numverts;
     (*sets_used)++;
     for (int32_t j = 0; j < o->numverts; j++) {
         uint8_t v[TEM_VERTEX_SIZE];
