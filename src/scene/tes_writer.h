@@ -3,7 +3,7 @@
 // y and z where the reader exchanges them back, so a written file loads into the described
 // scene. Percentages are fractions 0..1; angles of rotation keys are radians, camera roll and
 // light angles degrees. Also offers the chunk primitives, for files that no description gives
-// (unknown or malformed chunks in tests). Needs only the standard library and scn_math's types.
+// (unknown or malformed chunks in tests). Needs scn_math's types and scn_core's constants.
 #pragma once
 
 #include <cstdint>

@@ -256,7 +256,7 @@ TEST_F(SceneIoTest, WrittenSceneLoadsBackIntoTheSameRecords) {
     EXPECT_EQ(tracks->position->keys->next->val.f[2], 6.0f);
 }
 
-// A dump of the same bytes twice gives the same scene: the writer is deterministic.
+// The same description gives the same bytes, with the version byte at offset 28.
 TEST(TesWriter, SameDescriptionSameBytesAndVersionByteAt28) {
     std::vector<uint8_t> a = tes_write(full_scene());
     std::vector<uint8_t> b = tes_write(full_scene());
