@@ -8,11 +8,13 @@
 #include "generator.h"
 #include "pictures.h"
 #include "texts.h"
+#include "tunes/tunes.h"
 
 // The generators, in the order their members go into the archive.
 const SGeneratorRow kGenerators[] = {
     {"texts", GenerateTexts},
     {"pictures", GeneratePictures},
+    {"tunes", GenerateTunes},
 };
 const size_t kGeneratorCount = sizeof(kGenerators) / sizeof(kGenerators[0]);
 
