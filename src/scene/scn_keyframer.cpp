@@ -4,6 +4,7 @@
 #include "scene/scn_keyframer.h"
 
 #include <cmath>
+#include <cstddef>
 
 // Defines
 
@@ -24,11 +25,20 @@ struct node_handler {
     void (*animate)(k_NODE* node, float frame, int flags);
 };
 
-// One rule of the hierarchy pass: how a parent node of one type moves a child of another.
+// How a parent node moves the field of a child record in the hierarchy pass.
+enum link_kind {
+    LINK_TRANSFORM_POINT,  // the parent object's matrix applied to a point
+    LINK_CHAIN_MATRIX,     // the parent object's matrix times the child's matrix
+    LINK_ADD_POSITION,     // the parent camera's position added to a point
+};
+
+// One rule of the hierarchy pass: a parent node type, a child node type, what the parent does
+// and the offset of the child record's field it does it to.
 struct hierarchy_rule {
     uint32_t parent_type;
     uint32_t child_type;
-    void (*apply)(const k_NODE* parent, k_NODE* child);
+    link_kind kind;
+    size_t field;
 };
 
 // Functions: key search and the spline basis
@@ -468,65 +478,50 @@ static void node_pass(c_scene* scene, int flags) {
 
 // Functions: hierarchy pass
 
-static const c_matrix* object_matrix(const k_NODE* node) {
-    return &static_cast<const c_object*>(node->record)->matrix;
-}
-
-static void move_point(const k_NODE* parent, c_vector* point) {
-    matrix_transform(object_matrix(parent), point, point);
-}
-
-static void link_camera(const k_NODE* parent, k_NODE* child) {
-    move_point(parent, &static_cast<c_camera*>(child->record)->position);
-}
-
-static void link_camera_target(const k_NODE* parent, k_NODE* child) {
-    move_point(parent, &static_cast<c_camera*>(child->record)->target);
-}
-
-static void link_light(const k_NODE* parent, k_NODE* child) {
-    move_point(parent, &static_cast<c_light*>(child->record)->position);
-}
-
-static void link_light_target(const k_NODE* parent, k_NODE* child) {
-    move_point(parent, &static_cast<c_light*>(child->record)->target);
-}
-
-static void link_object(const k_NODE* parent, k_NODE* child) {
-    c_matrix* m = &static_cast<c_object*>(child->record)->matrix;
-    matrix_multiply(object_matrix(parent), m, m);
-}
-
-static void link_particleobj(const k_NODE* parent, k_NODE* child) {
-    c_matrix* m = &static_cast<c_particleobj*>(child->record)->matrix;
-    matrix_multiply(object_matrix(parent), m, m);
-}
-
-// A light linked to a camera moves with the camera's position.
-static void offset_light_by_camera(const k_NODE* parent, k_NODE* child) {
-    const c_camera* camera = static_cast<const c_camera*>(parent->record);
-    c_light* light = static_cast<c_light*>(child->record);
-    vector_combine(&light->position, &camera->position, 1.0f, 1.0f, &light->position);
-}
-
 static const hierarchy_rule hierarchy_rules[] = {
-    {SCN_TRACK_OBJECT, SCN_TRACK_CAMERA, link_camera},
-    {SCN_TRACK_OBJECT, SCN_TRACK_CAMERATGT, link_camera_target},
-    {SCN_TRACK_OBJECT, SCN_TRACK_LIGHT, link_light},
-    {SCN_TRACK_OBJECT, SCN_TRACK_SPOTLIGHT, link_light},
-    {SCN_TRACK_OBJECT, SCN_TRACK_LIGHTTGT, link_light_target},
-    {SCN_TRACK_OBJECT, SCN_TRACK_OBJECT, link_object},
-    {SCN_TRACK_OBJECT, SCN_TRACK_PARTICLEOBJ, link_particleobj},
-    {SCN_TRACK_CAMERA, SCN_TRACK_LIGHT, offset_light_by_camera},
-    {SCN_TRACK_CAMERA, SCN_TRACK_SPOTLIGHT, offset_light_by_camera},
+    {SCN_TRACK_OBJECT, SCN_TRACK_CAMERA, LINK_TRANSFORM_POINT, offsetof(c_camera, position)},
+    {SCN_TRACK_OBJECT, SCN_TRACK_CAMERATGT, LINK_TRANSFORM_POINT, offsetof(c_camera, target)},
+    {SCN_TRACK_OBJECT, SCN_TRACK_LIGHT, LINK_TRANSFORM_POINT, offsetof(c_light, position)},
+    {SCN_TRACK_OBJECT, SCN_TRACK_SPOTLIGHT, LINK_TRANSFORM_POINT, offsetof(c_light, position)},
+    {SCN_TRACK_OBJECT, SCN_TRACK_LIGHTTGT, LINK_TRANSFORM_POINT, offsetof(c_light, target)},
+    {SCN_TRACK_OBJECT, SCN_TRACK_OBJECT, LINK_CHAIN_MATRIX, offsetof(c_object, matrix)},
+    {SCN_TRACK_OBJECT, SCN_TRACK_PARTICLEOBJ, LINK_CHAIN_MATRIX, offsetof(c_particleobj, matrix)},
+    // A light linked to a camera moves with the camera's position.
+    {SCN_TRACK_CAMERA, SCN_TRACK_LIGHT, LINK_ADD_POSITION, offsetof(c_light, position)},
+    {SCN_TRACK_CAMERA, SCN_TRACK_SPOTLIGHT, LINK_ADD_POSITION, offsetof(c_light, position)},
 };
+
+// The parent object's matrix (parents of points and matrices are objects).
+static const c_matrix* parent_matrix(const k_NODE* parent) {
+    return &static_cast<const c_object*>(parent->record)->matrix;
+}
+
+static void apply_link(const hierarchy_rule& rule, const k_NODE* parent, k_NODE* child) {
+    char* field = static_cast<char*>(child->record) + rule.field;
+    c_vector* point = reinterpret_cast<c_vector*>(field);
+    switch (rule.kind) {
+        case LINK_TRANSFORM_POINT:
+            matrix_transform(parent_matrix(parent), point, point);
+            break;
+        case LINK_CHAIN_MATRIX: {
+            c_matrix* m = reinterpret_cast<c_matrix*>(field);
+            matrix_multiply(parent_matrix(parent), m, m);
+            break;
+        }
+        case LINK_ADD_POSITION: {
+            const c_vector* eye = &static_cast<const c_camera*>(parent->record)->position;
+            vector_combine(point, eye, 1.0f, 1.0f, point);
+            break;
+        }
+    }
+}
 
 static void hierarchy_pass(c_scene* scene) {
     for (k_NODE* node = scene->keyframer; node != nullptr; node = node->next)
         for (k_NODE* child = node->child; child != nullptr; child = child->brother)
             for (const hierarchy_rule& rule : hierarchy_rules)
                 if (rule.parent_type == node->type && rule.child_type == child->type)
-                    rule.apply(node, child);
+                    apply_link(rule, node, child);
 }
 
 static void camera_pass(c_scene* scene) {

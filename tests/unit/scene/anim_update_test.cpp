@@ -186,6 +186,38 @@ TEST(AnimUpdate, HierarchyChildLandsWhereTheMatricesSay) {
     ExpectVectorNear(c->vertices[0].pvert, {1, 0, 1}, 1e-5);
 }
 
+TEST(AnimUpdate, ObjectParentMovesEveryKindOfChild) {
+    // The parent turns a quarter about z ((x, y) to (−y, x)) and moves by (10, 0, 0).
+    TestScene s(KF_HIERARCHY);
+    c_object* parent = s.Object("P", 1, {{0, 0, 0}});
+    c_camera* cam = s.Camera("Cam", 2);
+    c_light* spot = s.Light("Spot", 3);
+    c_particleobj* smoke = s.Record<c_particleobj>(SCN_PARTICLEOBJ, "Smoke", 4);
+    s.Node(SCN_TRACK_OBJECT, 0, -1, parent);
+    s.Node(SCN_TRACK_CAMERA, 1, 0, cam);
+    s.Node(SCN_TRACK_CAMERATGT, 2, 0, cam);
+    s.Node(SCN_TRACK_SPOTLIGHT, 3, 0, spot);
+    s.Node(SCN_TRACK_LIGHTTGT, 4, 0, spot);
+    s.Node(SCN_TRACK_PARTICLEOBJ, 5, 0, smoke);
+    s.Track(KEY_POS, 0, ValueTrack({{0, {10, 0, 0}}}));
+    s.Track(KEY_ROT, 0, RotationTrack({{0, kQuarter, 0, 0, 1}}));
+    s.Track(KEY_POS, 1, ValueTrack({{0, {1, 0, 0}}}));
+    s.Track(KEY_POS, 2, ValueTrack({{0, {0, 2, 0}}}));
+    s.Track(KEY_POS, 3, ValueTrack({{0, {0, 0, 3}}}));
+    s.Track(KEY_POS, 4, ValueTrack({{0, {4, 0, 0}}}));
+    s.Track(KEY_SCALE, 5, ValueTrack({{0, {1, 1, 1}}}));
+    ASSERT_EQ(scn_animate(), 0);
+    ExpectVectorNear(cam->position, {10, 1, 0}, 1e-5);
+    ExpectVectorNear(cam->target, {8, 0, 0}, 1e-5);
+    ExpectVectorNear(spot->position, {10, 0, 3}, 1e-5);
+    ExpectVectorNear(spot->target, {10, 4, 0}, 1e-5);
+    c_vector origin = {0, 0, 0}, unit_x = {1, 0, 0}, moved;
+    matrix_transform(&smoke->matrix, &origin, &moved);
+    ExpectVectorNear(moved, {10, 0, 0}, 1e-5);
+    matrix_transform(&smoke->matrix, &unit_x, &moved);
+    ExpectVectorNear(moved, {10, 1, 0}, 1e-5);
+}
+
 TEST(AnimUpdate, ObjectScaleRotationAndTranslationCompose) {
     // Scale first, then rotate, then translate: (1, 0, 0) scaled by 2 is (2, 0, 0), turned a
     // quarter about y (right-handed, x towards −z) is (0, 0, −2), moved by (0, 3, 0).
