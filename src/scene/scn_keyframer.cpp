@@ -281,7 +281,7 @@ int kf_prepare_spline(t_track* track) {
 }
 
 // Logarithm towards a neighbour key: the spinning form (0, axis of `axis_key`) when the
-// running angles differ by a full turn or more, else the log-difference in the given order.
+// running angles differ by more than a full turn, else the log-difference in the given order.
 static void rotation_log(const t_key* k, const t_key* other, bool other_first,
                          const t_key* axis_key, c_quat* out) {
     if (fabs(static_cast<double>(other->val.f[0]) - k->val.f[0]) > KF_FULL_TURN) {
