@@ -43,6 +43,23 @@ struct ImageReader {
   bool Holds(uint64_t at, uint64_t length) { return ok && at + length <= size; }
 };
 
+// A layout check for one decoder type name.
+struct LayoutCheck {
+  const char* type;
+  bool (*complete)(ImageReader& r, int channels);
+};
+
+static bool ModComplete(ImageReader& r, int channels);
+static bool XmComplete(ImageReader& r, int channels);
+static bool ItComplete(ImageReader& r, int channels);
+
+// The checks by the decoder's type name.
+static const LayoutCheck layoutChecks[] = {
+    {"mod", ModComplete},
+    {"xm", XmComplete},
+    {"it", ItComplete},
+};
+
 // 31-sample MOD tags whose patterns are stored plainly, channel after channel.
 static bool IsPlainModTag(const uint8_t* tag) {
   static const char* const tags[] = {"M.K.", "M!K!", "M&K!", "FLT4", "4CHN", "6CHN", "8CHN"};
@@ -133,17 +150,6 @@ static bool ItComplete(ImageReader& r, int) {
   }
   return r.ok;
 }
-
-// The checks by the decoder's type name.
-struct LayoutCheck {
-  const char* type;
-  bool (*complete)(ImageReader& r, int channels);
-};
-static const LayoutCheck layoutChecks[] = {
-    {"mod", ModComplete},
-    {"xm", XmComplete},
-    {"it", ItComplete},
-};
 
 bool ModuleImageComplete(const uint8_t* image, size_t size, const char* type, int channels) {
   if (!image || !type) return false;

@@ -22,12 +22,6 @@
 #define DEVICE_POLL_MS 5
 #define WAV_HEADER_BYTES 44
 
-static const char usage[] =
-    "usage: tuneplay [--wav OUT] [--seconds S] [--volume V] [--sync ORDER:ROW]... FILE\n"
-    "Plays a MOD, XM or IT module through the music layer for S seconds (default 30) at volume\n"
-    "V (0..100, default 100). --wav OUT renders to a 44100 Hz 16-bit stereo WAV file instead,\n"
-    "without a sound device. Each --sync prints \"sync ORDER:ROW at T s\" when that row starts.\n";
-
 // A requested sync and its flag.
 struct SyncRequest {
   int order;
@@ -43,6 +37,12 @@ struct Options {
   const char* file = nullptr;
   std::vector<std::unique_ptr<SyncRequest>> syncs;
 };
+
+static const char usage[] =
+    "usage: tuneplay [--wav OUT] [--seconds S] [--volume V] [--sync ORDER:ROW]... FILE\n"
+    "Plays a MOD, XM or IT module through the music layer for S seconds (default 30) at volume\n"
+    "V (0..100, default 100). --wav OUT renders to a 44100 Hz 16-bit stereo WAV file instead,\n"
+    "without a sound device. Each --sync prints \"sync ORDER:ROW at T s\" when that row starts.\n";
 
 static int UsageError(const char* why) {
   std::fprintf(stderr, "tuneplay: %s\n%s", why, usage);

@@ -112,6 +112,14 @@ TEST_F(Fade, ShutdownWaitsForTheFadeThread) {
   EXPECT_FALSE(MusicIsFading());
 }
 
+TEST(DeviceSync, NoSoundDeviceMeansNoMusic) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_FALSE(MusicInit());
+  Bytes tune = MakeMod(1, 3);
+  EXPECT_FALSE(MusicLoad(tune.data(), tune.size())) << "the layer stays closed";
+  MusicShutdown();
+}
+
 // The real output path: SDL's dummy driver pulls from the callback on its own thread.
 TEST(DeviceSync, CallbackThreadRaisesSyncs) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
