@@ -82,7 +82,9 @@ c_matrix* matrix_translation(const c_vector* v, c_matrix* out);
 // Identity with the diagonal (v.x, v.y, v.z).
 c_matrix* matrix_scale(const c_vector* v, c_matrix* out);
 
-// Rotations by angle a about one axis (see the sign layout in scn_math.cpp).
+// Identity with a 2x2 block (cos a, sin a / −sin a, cos a) in the plane of the other two
+// axes: x in rows and columns (1, 2), y in (2, 0), z in (0, 1). Read right-handed, each turns
+// by −a (quat_to_matrix of a turn by a about the axis equals matrix_rotate_*(−a)).
 c_matrix* matrix_rotate_x(float a, c_matrix* out);
 c_matrix* matrix_rotate_y(float a, c_matrix* out);
 c_matrix* matrix_rotate_z(float a, c_matrix* out);
