@@ -88,18 +88,20 @@ class CMenuText {
   // tune it waited for is gone.
   static bool LoadTuneByRow(int row);
 
-  // Once per frame from the menu. With `select` set on a tune row while a tune plays and no change
-  // is pending: starts the fade-out (unless one runs) and remembers the row's tune. When a change
-  // is pending, no tune plays and no fade runs: loads the remembered tune, starts it at the
-  // user's volume and clears the pending change. A change pending while a tune plays with no fade
+  // Once per frame from the menu. With `select` set on a tune row, logs
+  // "\n selected = %d, '%s'\n"; then, while a tune plays and no change is pending, starts the
+  // fade-out (unless one runs) and remembers the row's tune. When a change is pending, no tune
+  // plays and no fade runs: loads the remembered tune (logs "\n loading file '%s'!", or
+  // "\n Error loading file '%s'!" when the player rejects it), starts it at the user's volume
+  // and clears the pending change. A change pending while a tune plays with no fade
   // running (the fade was for a tune replaced meanwhile) starts a fade of the tune now playing.
   static void SelectTune(bool select, int row);
 
   // A hidden tune key: `index` clamped to 0..10; 0 and 10 select row 114, 1..9 rows 105..113.
   static void SelectHiddenTune(int index);
 
-  // Starts a long-play period: deadline now + 180 s, a random target from longPlayTable, selects
-  // it, and sets longPlaySpeed, the scroll delta toward it: +2 when the menu's selected row is
+  // Starts a long-play period: deadline now + 180 s, a target picked by LongPlayRowFor from
+  // std::rand() % 32768 (the program seeds the generator), selects it, and sets longPlaySpeed, the scroll delta toward it: +2 when the menu's selected row is
   // greater than the target, else -2; doubled when scaleX > 1.
   static void LongPlayStart();
 

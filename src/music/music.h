@@ -1,7 +1,7 @@
 // music: the module player layer. Plays one tracker module (MOD, XM, IT) at a time from a memory
 // image, through libopenmpt for decoding and SDL 1.2 audio (44100 Hz, signed 16-bit stereo) for
-// output. The SDL audio callback is the mixing thread: it pulls samples in blocks of at most one
-// tick and raises the one-time position syncs after each block. The fade-out runs on a short-lived
+// output. The SDL audio callback is the mixing thread: it decodes frame by frame and raises each
+// one-time position sync on the first sample of its row. The fade-out runs on a short-lived
 // thread of its own. The same mixing code can run without a sound device (MusicOpenOffline plus
 // MusicRender), for tools and tests.
 // Needs: libopenmpt, SDL 1.2 (audio), base (clock).
@@ -68,13 +68,14 @@ int MusicGetGain();
 
 // Sets a one-time sync on the loaded module: when the audio that starts pattern row `row` of order
 // `order` is mixed, the mixing thread writes 1 into *flag (and does nothing else), and the sync is
-// removed, so it never fires again even when the module loops. A sync is at most one tick late.
+// removed, so it never fires again even when the module loops. It fires on the row's first
+// sample, so its flag is up by the end of the block that holds it.
 // False when no module is loaded, when flag is null, or order or row lie outside 0..65535.
 bool MusicSetSync(int order, int row, std::atomic<uint8_t>* flag);
 
 // Starts the fade-out thread: it sets the output gain from musicVolume down to 0 one step every
-// 40 ms, sleeps 100 ms, stops the module that was loaded when the fade began (never one loaded
-// later), sleeps 100 ms and clears fadeBusy. False when a fade is already running, or when the
+// 40 ms, sleeps 100 ms, stops the module, sleeps 100 ms and clears fadeBusy. Its steps and its
+// stop apply only to the module loaded when the fade began, never to one loaded later. False when a fade is already running, or when the
 // thread cannot be created (then fadeBusy stays clear); true otherwise.
 bool MusicStartFadeOut();
 
