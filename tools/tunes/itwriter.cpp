@@ -162,7 +162,7 @@ static size_t WriteSampleHeader(CByteWriter& w, const SSample& s) {
 bool WriteIt(const SModule& m, std::vector<uint8_t>& out, std::string& error) {
   out.clear();
   if (!CheckModule(m, error)) return false;
-  if (m.channels < 1 || m.channels > 64 || m.instruments.empty() || m.instruments.size() > 99 ||
+  if (m.channels < 1 || m.channels > 64 || m.instruments.size() > 99 ||
       m.samples.size() > 99 || m.patterns.size() > 200 || m.orders.size() > 255) {
     error = "an IT holds 1 to 64 channels, 99 instruments and samples, 200 patterns";
     return false;

@@ -133,9 +133,9 @@ static void WriteInstrument(CByteWriter& w, const SModule& m, const SInstrument&
 bool WriteXm(const SModule& m, std::vector<uint8_t>& out, std::string& error) {
   out.clear();
   if (!CheckModule(m, error)) return false;
-  if (m.channels < 2 || m.channels > 32 || m.instruments.empty() || m.instruments.size() > 128 ||
+  if (m.channels < 2 || m.channels > 32 || m.instruments.size() > 128 ||
       m.patterns.size() > 256 || m.orders.size() > 256) {
-    error = "an XM holds 2 to 32 channels, 1 to 128 instruments, 256 patterns and orders";
+    error = "an XM holds 2 to 32 channels, 128 instruments, 256 patterns and orders";
     return false;
   }
   for (const SPattern& p : m.patterns) {
