@@ -257,6 +257,19 @@ static void LoadParts(sdlvideo_console* console)
     }
 }
 
+void LogRunEnd(uint32_t start, uint32_t end)
+{
+    LogMessage("\n");
+    if (CFG_GLB_SHOWSCENEINFO) {
+        float seconds = (float)(end - start) * 0.001f;
+        LogMessage("\n total time: %.3fs", seconds);
+        LogMessage("\n frames rendered: %ld", (long)framesRendered);
+        LogMessage("\n average fps: %.3f", framesRendered / seconds);
+    }
+    LogMessage("\n OK!");
+    LogMessage("\n ...\n");
+}
+
 static void Shutdown(sdlvideo_console* console, _dvkSurface* icon, uint32_t start, uint32_t end)
 {
     MusicStop();
@@ -269,15 +282,7 @@ static void Shutdown(sdlvideo_console* console, _dvkSurface* icon, uint32_t star
     BatchDisableArrays();
     DestroyConsole(console);
     MusicShutdown();
-    LogMessage("\n");
-    if (CFG_GLB_SHOWSCENEINFO) {
-        float seconds = (float)(end - start) * 0.001f;
-        LogMessage("\n total time: %.3fs", seconds);
-        LogMessage("\n frames rendered: %ld", (long)framesRendered);
-        LogMessage("\n average fps: %.3f", framesRendered / seconds);
-    }
-    LogMessage("\n OK!");
-    LogMessage("\n ...\n");
+    LogRunEnd(start, end);
     delete icon;
 }
 

@@ -6,6 +6,8 @@
 // Needs: archive, music, render, surface, parts, app (console, dialogs, loop, script).
 #pragma once
 
+#include <cstdint>
+
 #include "app/cmdline.h"
 #include "app/script.h"
 
@@ -18,6 +20,11 @@ void SetScreenGlobals(int resolution);
 // Draws one loading-bar frame: pointer to 0, 0 and cursor hidden, colour and depth cleared, a bar
 // at the bottom `fraction` x half the screen wide, and the frame shown.
 void ShowProgress(sdlvideo_console* console, float fraction);
+
+// Logs the end of a run whose main loop ran from `start` to `end` (milliseconds): "\n", the total
+// time, frames and average frame rate when CFG_GLB_SHOWSCENEINFO is on, then "\n OK!" and
+// "\n ...\n".
+void LogRunEnd(uint32_t start, uint32_t end);
 
 // Runs the disk with the command line's choices and an optional automation script. Returns the
 // exit code: 0 after a normal run or a cancelled dialog, 1 when an automation screenshot could

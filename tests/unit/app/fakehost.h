@@ -28,6 +28,7 @@ public:
     };
     std::vector<Draw> draws;
     std::deque<int> keys;              // one key per poll; 0 when empty
+    bool clickOnPoll = false;          // the next poll reports a mouse button press
     int depthClears = 0;
     int presents = 0;
     int framesLeft = -1;               // BeginFrame refuses once this reaches 0 (-1: never)
@@ -62,8 +63,10 @@ public:
         if (framesLeft > 0) framesLeft--;
         return true;
     }
-    int PollEvents(MouseRecord*, int*) override
+    int PollEvents(MouseRecord*, int* select) override
     {
+        if (clickOnPoll && select) *select = 1;
+        clickOnPoll = false;
         if (keys.empty()) return 0;
         int key = keys.front();
         keys.pop_front();

@@ -144,6 +144,19 @@ TEST_F(InputTest, ArrowKeysMoveTheMouseY)
     EXPECT_EQ(mouse.y, 11);
 }
 
+TEST_F(InputTest, AClickSelectsInEveryStateButEnterOnlyInTheMenu)
+{
+    for (int state : {SEQ_SCENE_FADE_IN, SEQ_MENU, SEQ_SCENE_TO_OUTRO, SEQ_SCENE_TO_BONUS}) {
+        sequencerState = state;
+        host.clickOnPoll = true;
+        HandleInput(host, &select, &mouse);
+        EXPECT_EQ(select, 1) << state;
+        host.keys = {SDLK_RETURN};
+        HandleInput(host, &select, &mouse);
+        EXPECT_EQ(select, state == SEQ_MENU ? 1 : 0) << state;
+    }
+}
+
 TEST_F(InputTest, HandleInputClearsSelectAndTakesThePolledKey)
 {
     sequencerState = SEQ_MENU;
