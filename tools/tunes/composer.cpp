@@ -468,12 +468,24 @@ bool ComposeTune(const STune& tune, const CSoundFont* font, double gain, SModule
   m.channels = int(plan->channels.size());
   m.speed = tune.speed;
   m.tempo = tune.tempo;
+  // An instrument that several roles play sits at the mean of their places (XM pans by
+  // instrument, not by channel).
+  std::map<std::string, std::pair<int, int>> pans;  // name -> sum of pans, count
+  for (int idx : tune.song) {
+    const SSection& s = tune.sections[size_t(idx)];
+    for (int role = 0; role < ROLE_COUNT; ++role) {
+      if (!RoleActive(s, role, *plan)) continue;
+      pans[s.use[role]].first += kRolePan[role];
+      pans[s.use[role]].second += 1;
+    }
+  }
   SInstrumentSet set;
   for (int idx : tune.song) {
     const SSection& s = tune.sections[size_t(idx)];
     for (int role = 0; role < ROLE_COUNT; ++role) {
+      const std::pair<int, int>& pan = pans[s.use[role]];
       if (RoleActive(s, role, *plan) &&
-          !AddInstrument(s.use[role], font, s.volume[role], kRolePan[role], m, set)) {
+          !AddInstrument(s.use[role], font, s.volume[role], pan.first / std::max(1, pan.second), m, set)) {
         error = "no instrument " + s.use[role];
         return false;
       }

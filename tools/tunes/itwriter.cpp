@@ -114,7 +114,7 @@ static void WriteInstrument(CByteWriter& w, const SInstrument& ins) {
   w.U8(0);
   w.U8(60);
   w.U8(128);
-  w.U8(unsigned(std::max(0, std::min(255, ins.pan))) / 4);
+  w.U8(128 | 32);  // no instrument pan: the channels place the parts
   w.U8(0);
   w.U8(0);
   w.U16(IT_VERSION);

@@ -65,7 +65,7 @@ struct SInstrument {
   std::vector<SEnvPoint> volEnv;  // empty: no envelope
   int sustain = -1;               // envelope point held while the note is on, -1 none
   uint16_t fadeout = 256;         // after note-off, 0..4095 (XM and IT scale)
-  int pan = 128;                  // 0 left .. 255 right
+  int pan = 128;                  // 0 left .. 255 right (XM; IT pans by channel)
 };
 
 struct SModule {

@@ -146,7 +146,7 @@ static const SDrum kDrums[] = {
     {"hat", 0.07, 0, 0, 1, 0.0, 60, 1.0, 0.9},
     {"openhat", 0.3, 0, 0, 1, 0.0, 10, 1.0, 0.9},
     {"crash", 1.2, 0, 0, 1, 0.0, 3, 1.0, 0.8},
-    {"jingle", 0.3, 5200, 5200, 12, 0.35, 14, 0.8, 0.85},
+    {"jingle", 0.25, 5200, 5200, 30, 0.08, 16, 1.0, 0.85},
 };
 
 static bool Drum(const std::string& kind, SSample& out) {
