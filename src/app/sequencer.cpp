@@ -1,6 +1,7 @@
 // sequencer: the part sequencer's state table and its two fade patterns; see sequencer.h.
 #include "app/sequencer.h"
 
+#include "music/cmenutext.h"
 #include "parts/partstate.h"
 
 #define FADE_UNIT 0.003921569f  // 1/255: a counter 0..255 as a fade value
@@ -66,14 +67,14 @@ static const SequencerRow stateTable[SEQ_STATE_COUNT] = {
     {STEP_FADE_IN, 2, &introFadeIn, true, -1, PART_NONE, SEQ_INTRO_LOGOS, false, false, false},
     {STEP_LOGOS, 0, nullptr, false, -1, PART_NONE, SEQ_INTRO_FADE_OUT, false, false, false},
     {STEP_FADE_OUT, 0, &introFadeOut, false, -1, PART_NONE, SEQ_SCENE_FADE_IN, false, false, false},
-    {STEP_FADE_IN, 4, &sceneFade, false, ROW_SCENE_TUNE, PART_XMAS, SEQ_MENU, true, false, false},
+    {STEP_FADE_IN, 4, &sceneFade, false, MENU_ROW_SCENE_TUNE, PART_XMAS, SEQ_MENU, true, false, false},
     {STEP_IDLE, 0, nullptr, false, -1, PART_NONE, SEQ_MENU, false, false, false},
     {STEP_FADE_OUT, 0, &sceneExitFade, false, -1, PART_NONE, SEQ_OUTRO_FADE_IN, false, false, false},
     {STEP_FADE_OUT, 0, &sceneFade, false, -1, PART_NONE, SEQ_BONUS_FADE_IN, true, false, false},
-    {STEP_FADE_IN, 4, &bonusFade, false, ROW_BONUS_TUNE, PART_BONUS, SEQ_BONUS, true, false, false},
+    {STEP_FADE_IN, 4, &bonusFade, false, MENU_ROW_BONUS_TUNE, PART_BONUS, SEQ_BONUS, true, false, false},
     {STEP_IDLE, 0, nullptr, false, -1, PART_NONE, SEQ_BONUS, false, false, false},
     {STEP_FADE_OUT, 0, &bonusFade, false, -1, PART_NONE, SEQ_SCENE_FADE_IN, true, false, false},
-    {STEP_FADE_IN, 4, &outroFade, false, ROW_OUTRO_TUNE, PART_OUTRO, SEQ_OUTRO_HOLD, false, true, false},
+    {STEP_FADE_IN, 4, &outroFade, false, MENU_ROW_OUTRO_TUNE, PART_OUTRO, SEQ_OUTRO_HOLD, false, true, false},
     {STEP_HOLD, 0, nullptr, false, -1, PART_NONE, SEQ_OUTRO_FADE_OUT, false, false, false},
     {STEP_FADE_OUT, 0, &outroFade, false, -1, PART_NONE, SEQ_END, false, false, true},
     {STEP_END, 0, nullptr, false, -1, PART_NONE, SEQ_END, false, false, false},

@@ -1,8 +1,9 @@
 // sequencer: the 14-state machine that walks the disk from the intro through the Christmas scene
 // and its menu, in and out of the bonus part, and through the outro to the end. Every change of
 // part is a fade of the music volume and of a picture fade value (parts/partstate.h) counted in
-// frames. It reaches music, parts and clock only through a ShellHost.
-// Needs: parts (partstate), the host.
+// frames. It reaches music, parts and clock only through a ShellHost; the tunes are the menu
+// rows of music/cmenutext.h.
+// Needs: parts (partstate), the tune table's row numbers, the host.
 #pragma once
 
 #include <atomic>
@@ -28,9 +29,6 @@ enum ESequencerState {
     SEQ_END,               // 13: the main loop ends
     SEQ_STATE_COUNT
 };
-
-// Menu rows of the tunes the sequencer plays.
-enum { ROW_SCENE_TUNE = 32, ROW_INTRO_TUNE = 53, ROW_OUTRO_TUNE = 103, ROW_BONUS_TUNE = 104 };
 
 // How long the outro holds before it fades out, in milliseconds.
 enum { OUTRO_HOLD_MS = 30000 };

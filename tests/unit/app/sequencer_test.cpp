@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/sequencer.h"
+#include "music/cmenutext.h"
 #include "parts/partstate.h"
 #include "unit/app/fakehost.h"
 
@@ -84,9 +85,9 @@ TEST_F(SequencerTest, EntryActionsRunOnTheFirstFrameOnly)
         int tune;
         EPart part;
     };
-    const EntryCase entries[] = {{SEQ_SCENE_FADE_IN, ROW_SCENE_TUNE, PART_XMAS},
-                                 {SEQ_BONUS_FADE_IN, ROW_BONUS_TUNE, PART_BONUS},
-                                 {SEQ_OUTRO_FADE_IN, ROW_OUTRO_TUNE, PART_OUTRO}};
+    const EntryCase entries[] = {{SEQ_SCENE_FADE_IN, MENU_ROW_SCENE_TUNE, PART_XMAS},
+                                 {SEQ_BONUS_FADE_IN, MENU_ROW_BONUS_TUNE, PART_BONUS},
+                                 {SEQ_OUTRO_FADE_IN, MENU_ROW_OUTRO_TUNE, PART_OUTRO}};
     for (const EntryCase& e : entries) {
         SequencerReset();
         host = FakeHost();
@@ -165,7 +166,7 @@ TEST_F(SequencerTest, BonusRoundTripRestartsTheSceneTune)
         EXPECT_EQ(sequencerState, SEQ_SCENE_FADE_IN);
         EXPECT_EQ(sceneFade, 1.0f);
         EXPECT_EQ(FramesToLeave(), 64);  // runs in full again
-        EXPECT_EQ(host.tunesLoaded, (std::vector<int>{ROW_BONUS_TUNE, ROW_SCENE_TUNE}));
+        EXPECT_EQ(host.tunesLoaded, (std::vector<int>{MENU_ROW_BONUS_TUNE, MENU_ROW_SCENE_TUNE}));
         EXPECT_EQ(host.activations, (std::vector<EPart>{PART_BONUS, PART_XMAS}));
         EXPECT_EQ(host.volume, 100);
     }
