@@ -58,10 +58,22 @@ static std::vector<SModSampleUse> MeasureSampleUse(const SModule& m) {
       }
     }
   }
-  for (SModSampleUse& u : use) {
+  // Of the octave shifts that fit the notes into ProTracker's range, the one that keeps the most
+  // of the sample's own rate (and does not raise it); the middle of the range when none fits.
+  for (size_t i = 0; i < use.size(); ++i) {
+    SModSampleUse& u = use[i];
     if (u.lowest > u.highest) continue;
     const int mid = (u.lowest + u.highest) / 2;
     u.shift = 12 * int(std::floor((65.0 - mid) / 12.0 + 0.5));
+    double best = 0;
+    for (int k = -48; k <= 48; k += 12) {
+      const double rate = MOD_C2_RATE * std::pow(2.0, (m.samples[i].root - 60.0 + k) / 12.0);
+      const bool fits = u.lowest + k >= MOD_LOWEST && u.highest + k <= MOD_HIGHEST;
+      if (fits && rate <= std::max(m.samples[i].rate, MOD_C2_RATE) * 1.01 && rate > best) {
+        best = rate;
+        u.shift = k;
+      }
+    }
   }
   return use;
 }

@@ -126,6 +126,36 @@ TEST_F(TunesTest, XmpLoadsEveryTune) {
   }
 }
 
+// Without a SoundFont installed every instrument is synthesised; the tunes still meet the levels.
+TEST(TunesWithoutFont, SynthesisedInstrumentsKeepTheLevels) {
+  for (const char* entry : {"xm\\deck.mod", "xm\\jingle.xm", "xm\\silent.it"}) {
+    SCOPED_TRACE(entry);
+    std::string source;
+    for (size_t i = 0; i < kTuneEntryCount; ++i) {
+      if (std::string(kTuneEntries[i].member) == entry) source = kTuneEntries[i].source;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(BuildTune(std::string(TUNES_DATA_DIR) + "/tunes/" + source, entry, nullptr, bytes, error))
+        << error;
+    SRenderResult r;
+    ASSERT_TRUE(RenderModule(bytes, RATE, 600, false, r, error)) << error;
+    EXPECT_EQ(r.type, Extension(entry));
+    EXPECT_GE(r.seconds, 60.0);
+    EXPECT_LE(r.peakDb, -1.0);
+    EXPECT_NEAR(r.rmsDb, TUNE_TARGET_RMS_DB, 2.0);
+  }
+}
+
+TEST(BuildTune, RefusesAMemberOfAnotherFormat) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_FALSE(BuildTune(std::string(TUNES_DATA_DIR) + "/tunes/deck.tune", "xm\\deck.xm", nullptr,
+                         bytes, error));
+  EXPECT_NE(error.find("mod"), std::string::npos) << error;
+  EXPECT_FALSE(BuildTune("no such.tune", "xm\\x.xm", nullptr, bytes, error));
+}
+
 TEST_F(TunesTest, IntroSyncsFallOnTheirTimes) {
   ASSERT_TRUE(built_);
   const SMember* intro = nullptr;
