@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -50,13 +51,24 @@ struct MusicPlayer {
   uint64_t rowStartFrame = 0;
 };
 
+// The last fade thread; joined before the next one starts, at shutdown, and at the latest when the
+// process ends (an unjoined std::thread would end it abnormally).
+struct FadeThread {
+  std::thread thread;
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+  ~FadeThread() { Join(); }
+};
+
 std::atomic<int32_t> musicVolume{100};
 std::atomic<uint8_t> fadeBusy{0};
 
 static MusicPlayer player;
 static std::atomic<int> musicMode{MUSIC_CLOSED};
 static uint32_t nextTag = 1;
-static std::thread fadeThread;
+static FadeThread fadeThread;
+static bool exitHookSet = false;
 
 // Accepted formats: the three the disk plays.
 static const char* const acceptedTypes[] = {"mod", "xm", "it"};
@@ -155,10 +167,17 @@ static bool OpenDevice() {
   return true;
 }
 
+// A process that ends without MusicShutdown (an exit on a fatal error) still closes the device
+// first, so the audio thread never mixes from a player being destroyed.
+static void SetExitHook() {
+  if (!exitHookSet) exitHookSet = std::atexit(MusicShutdown) == 0;
+}
+
 bool MusicInit() {
   if (musicMode != MUSIC_CLOSED) return true;
   if (!LibraryMatches() || !OpenDevice()) return false;
   musicMode = MUSIC_DEVICE;
+  SetExitHook();
   return true;
 }
 
@@ -166,12 +185,13 @@ bool MusicOpenOffline() {
   if (musicMode != MUSIC_CLOSED) return true;
   if (!LibraryMatches()) return false;
   musicMode = MUSIC_OFFLINE;
+  SetExitHook();
   return true;
 }
 
 void MusicShutdown() {
   MusicUnload();
-  if (fadeThread.joinable()) fadeThread.join();
+  fadeThread.Join();
   if (musicMode == MUSIC_DEVICE) {
     SDL_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -290,14 +310,14 @@ static void FadeBody(uint32_t tag) {
 bool MusicStartFadeOut() {
   if (fadeBusy) return false;
   fadeBusy = 1;
-  if (fadeThread.joinable()) fadeThread.join();
+  fadeThread.Join();
   uint32_t tag;
   {
     std::lock_guard<std::mutex> hold(player.lock);
     tag = player.tag;
   }
   try {
-    fadeThread = std::thread(FadeBody, tag);
+    fadeThread.thread = std::thread(FadeBody, tag);
   } catch (const std::system_error&) {
     fadeBusy = 0;
     return false;

@@ -112,6 +112,26 @@ TEST_F(Fade, ShutdownWaitsForTheFadeThread) {
   EXPECT_FALSE(MusicIsFading());
 }
 
+// A fatal error ends the process with its own exit code even while a fade runs or after one ran.
+TEST(FadeExit, TheProcessEndsWithItsOwnCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (bool stillFading : {true, false}) {
+    EXPECT_EXIT(
+        {
+          Bytes tune = MakeMod(1, 3);
+          MusicOpenOffline();
+          MusicLoad(tune.data(), tune.size());
+          MusicPlay();
+          MusicSetVolume(1);
+          MusicStartFadeOut();
+          while (!stillFading && MusicIsFading()) SleepMs(5);
+          std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "")
+        << (stillFading ? "during the fade" : "after it");
+  }
+}
+
 TEST(DeviceSync, NoSoundDeviceMeansNoMusic) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_FALSE(MusicInit());
