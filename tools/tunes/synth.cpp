@@ -71,34 +71,48 @@ static double Formant(double f) {
   return a;
 }
 
-static void Tone(const std::string& kind, SSample& out) {
-  SAdditive a{SYNTH_RATE, 84, {}, {}, 0.05, 4};
-  if (kind == "bass") {
-    a.rate = 11025;
-    a.period = 168;  // about 65.6 Hz, C2
-    Spectrum(a.attack, [](int k) { return 1.0 / k; });
-    Spectrum(a.settled, [](int k) { return k <= 6 ? 1.0 / (k * k) : 0.0; });
-    a.glideSeconds = 0.25;
-    a.loopPeriods = 1;
-  } else if (kind == "lead" || kind == "square") {
-    Spectrum(a.attack, [](int k) { return k % 2 ? 1.0 / k : 0.0; });
-    Spectrum(a.settled, [&](int k) { return k % 2 ? 1.0 / k * (kind == "lead" ? std::exp(-k / 8.0) : 1.0) : 0.0; });
-  } else if (kind == "organ") {
-    Spectrum(a.attack, [](int k) { return k == 1 ? 1.0 : k == 2 ? 0.8 : k == 3 ? 0.5 : k == 4 ? 0.4 : k == 6 ? 0.2 : k == 8 ? 0.3 : 0.0; });
-    Spectrum(a.settled, [&](int k) { return a.attack[k - 1]; });
-  } else if (kind == "flute") {
-    Spectrum(a.attack, [](int k) { return k == 1 ? 1.0 : k == 2 ? 0.4 : k == 3 ? 0.2 : 0.0; });
-    Spectrum(a.settled, [](int k) { return k == 1 ? 1.0 : k == 2 ? 0.15 : k == 3 ? 0.06 : 0.0; });
-  } else if (kind == "choir") {
-    a.period = 126;  // about 175 Hz, F3
-    Spectrum(a.attack, [&](int k) { return Formant(k * double(a.rate) / a.period); });
-    Spectrum(a.settled, [&](int k) { return a.attack[k - 1]; });
-  } else {  // pad: a soft saw
-    a.period = 126;
-    Spectrum(a.attack, [](int k) { return 1.0 / k * std::exp(-k / 5.0); });
-    Spectrum(a.settled, [](int k) { return 1.0 / k * std::exp(-k / 5.0); });
+// Harmonic spectra of the tones: amplitude of harmonic k (1-based).
+static double Saw(int k) { return 1.0 / k; }
+static double DarkSaw(int k) { return k <= 6 ? 1.0 / (k * k) : 0.0; }
+static double Square(int k) { return k % 2 ? 1.0 / k : 0.0; }
+static double SoftSquare(int k) { return k % 2 ? std::exp(-k / 8.0) / k : 0.0; }
+static double Drawbars(int k) {
+  static const double kBars[9] = {0, 1.0, 0.8, 0.5, 0.4, 0, 0.2, 0, 0.3};
+  return k < 9 ? kBars[k] : 0.0;
+}
+static double BreathyFlute(int k) { return k == 1 ? 1.0 : k == 2 ? 0.4 : k == 3 ? 0.2 : 0.0; }
+static double Flute(int k) { return k == 1 ? 1.0 : k == 2 ? 0.15 : k == 3 ? 0.06 : 0.0; }
+static double Vowel(int k) { return Formant(k * double(SYNTH_RATE) / 126.0); }
+static double SoftSaw(int k) { return std::exp(-k / 5.0) / k; }
+
+// One synthesised tone: rate, period, spectra and how it settles.
+struct STone {
+  const char* kind;
+  int rate, period;
+  double (*attack)(int), (*settled)(int);
+  double glideSeconds;
+  int loopPeriods;
+};
+static const STone kTones[] = {
+    {"bass", 11025, 168, Saw, DarkSaw, 0.25, 1},  // about 65.6 Hz, C2
+    {"lead", SYNTH_RATE, 84, Square, SoftSquare, 0.05, 4},
+    {"square", SYNTH_RATE, 84, Square, Square, 0.05, 4},
+    {"organ", SYNTH_RATE, 84, Drawbars, Drawbars, 0.05, 4},
+    {"flute", SYNTH_RATE, 84, BreathyFlute, Flute, 0.05, 4},
+    {"choir", SYNTH_RATE, 126, Vowel, Vowel, 0.05, 4},  // about 175 Hz, F3
+    {"pad", SYNTH_RATE, 126, SoftSaw, SoftSaw, 0.05, 4},
+};
+
+static bool Tone(const std::string& kind, SSample& out) {
+  for (const STone& t : kTones) {
+    if (kind != t.kind) continue;
+    SAdditive a{t.rate, t.period, {}, {}, t.glideSeconds, t.loopPeriods};
+    Spectrum(a.attack, t.attack);
+    Spectrum(a.settled, t.settled);
+    Additive(a, out);
+    return true;
   }
-  Additive(a, out);
+  return false;
 }
 
 // Struck bell: inharmonic partials decaying at their own rates.
@@ -177,13 +191,7 @@ static bool Drum(const std::string& kind, SSample& out) {
 bool SynthSample(const std::string& kind, SSample& out) {
   out = SSample();
   out.name = kind;
-  static const char* const kTones[] = {"pad", "bass", "lead", "organ", "flute", "choir", "square"};
-  for (const char* t : kTones) {
-    if (kind == t) {
-      Tone(kind, out);
-      return true;
-    }
-  }
+  if (Tone(kind, out)) return true;
   if (kind == "bell") {
     Bell(out);
     return true;
