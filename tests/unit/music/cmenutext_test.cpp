@@ -73,8 +73,13 @@ std::string WriteArchive(const char* stem, bool late) {
   return path;
 }
 
-// What happened when the table was first read; the table is read once per process.
+// What happened when the table was first read; the table is read once per process, from two
+// archives that stay on disk until the process ends (members are read from the file each time).
 struct TableLoad {
+  std::string archives[2];
+  ~TableLoad() {
+    for (const std::string& path : archives) std::remove(path.c_str());
+  }
   bool firstResult = true;   // with the last tune missing from the archive
   std::string firstLog;
   bool rowBeforeKept = false;
@@ -86,8 +91,8 @@ const TableLoad& LoadTable() {
   static bool done = false;
   if (done) return load;
   done = true;
-  std::string first = WriteArchive("_a.dat", false);
-  std::string second = WriteArchive("_b.dat", true);
+  std::string first = load.archives[0] = WriteArchive("_a.dat", false);
+  std::string second = load.archives[1] = WriteArchive("_b.dat", true);
   if (first.empty() || second.empty() || !programArchive.Open(first.c_str(), 0)) return load;
   LogEnable(true);
   ::testing::internal::CaptureStdout();
@@ -96,8 +101,6 @@ const TableLoad& LoadTable() {
   LogEnable(false);
   load.rowBeforeKept = CMenuText::GetRow(kLateRow - 1)->file != nullptr;
   if (programArchive.Open(second.c_str(), 0)) load.secondResult = CMenuText::Initialise();
-  std::remove(first.c_str());
-  std::remove(second.c_str());
   return load;
 }
 
@@ -173,6 +176,26 @@ TEST(MenuTable, InitialiseReadsEveryTune) {
       EXPECT_EQ((size_t)row->scrollLength, std::strlen(row->scrollText)) << i;
     }
   }
+}
+
+TEST(MenuTable, FreeForgetsTheTunesAndInitialiseReadsThemAgain) {
+  ASSERT_TRUE(LoadTable().secondResult);
+  ASSERT_TRUE(MusicOpenOffline());
+  ASSERT_TRUE(CMenuText::LoadTuneByRow(11));
+  MusicSetVolume(1);  // a short fade, which shutdown waits for
+  MusicPlay();
+  CMenuText::SelectTune(true, 14);
+  ASSERT_TRUE(tunePending);
+  MusicShutdown();
+  CMenuText::Free();
+  EXPECT_FALSE(tunePending);
+  for (int i = 0; i < MENU_ROWS; i++) EXPECT_EQ(CMenuText::GetRow(i)->file, nullptr) << i;
+  CMenuText::Free();  // twice is harmless
+  ASSERT_TRUE(MusicOpenOffline());
+  EXPECT_FALSE(CMenuText::LoadTuneByRow(11)) << "its member is no longer in memory";
+  MusicShutdown();
+  ASSERT_TRUE(CMenuText::Initialise());
+  EXPECT_NE(CMenuText::GetRow(11)->file, nullptr);
 }
 
 // The playlist over the offline player, at a low volume so that each fade is short.
