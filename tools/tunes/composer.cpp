@@ -14,6 +14,7 @@
 #define VOICING_LOW 55      // harmony voices lie in VOICING_LOW..VOICING_LOW + 17
 #define ARP_LOW 60
 #define STAB_ROWS 2
+#define STAB_FADE 0x04      // volume slide down on a stab's second row
 #define VIBRATO_DELAY 4     // rows before a long note starts to waver
 #define VIBRATO_MIN_ROWS 8
 
@@ -270,7 +271,10 @@ static std::vector<SPlay> HarmonyPlays(const SStyleContext& x, const SHarmStyle&
     }
     for (int r = h.offset; r < c.length; r += h.stepRows) {
       plays.push_back({c.start + r, note, x.volume});
-      if (h.holdRows) plays.push_back({c.start + r + h.holdRows, kNoteOff, 0});
+      if (!h.holdRows) continue;
+      // A short chord dies away before it is released.
+      plays.push_back({c.start + r + 1, kNoNote, 0, EFx::VolSlide, STAB_FADE, h.holdRows - 1});
+      plays.push_back({c.start + r + h.holdRows, kNoteOff, 0});
     }
   }
   return plays;

@@ -85,6 +85,17 @@ TEST(Composer, MelodyEffectsAndModDrumsShareAChannel) {
   EXPECT_NE(kick, hat);
 }
 
+TEST(Composer, StabsDieAwayAndStop) {
+  const SModule m = Compose("it", "section a\nchords C | F\nharm stab\nsong a\n");
+  const std::vector<SCell> h1 = Played(m, 3);
+  // Off-beat strikes on rows 2, 6, ...: a note, a slide down on the next row, a note-off.
+  EXPECT_GE(h1[2].note, 0);
+  EXPECT_EQ(h1[3].fx, EFx::VolSlide);
+  EXPECT_EQ(h1[3].param, 0x04);
+  EXPECT_EQ(h1[4].note, kNoteOff);
+  EXPECT_EQ(h1[0].note, kNoNote);
+}
+
 TEST(Composer, FixedPatternLengthCutsAcrossSections) {
   const SModule m = Compose("xm",
                             "pattern 16\nsection a\nchords C:8 | F:12\nsection b\nchords G | C\n"
