@@ -1,8 +1,8 @@
 // composer: turns a parsed tune into a module for its format: it makes the instruments, writes
-// every role of every section into rows (melody and its effects, counter-melody, harmony voicings,
-// arpeggios, bass lines and drum grooves from the chords; slides, vibrato, arpeggio and volume
-// slides where they belong), lays the roles onto the format's
-// channels, cuts the rows into patterns, and jumps back to the loop start at the end.
+// every role of every section into rows (melody, counter-melody, harmony voicings, arpeggios,
+// bass lines and drum grooves from the chords, with slides, vibrato, arpeggio and volume slides
+// where they belong), lays the roles onto the format's channels, cuts the rows into patterns,
+// and jumps back to the loop start at the end.
 // Needs notation.h, module.h, sf2.h.
 #pragma once
 
