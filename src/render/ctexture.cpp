@@ -9,15 +9,9 @@
 
 #include "base/diagalloc.h"
 #include "base/log.h"
+#include "render/glbgra.h"
 #include "render/texturepixels.h"
 #include "surface/sdlvideo_surface.h"
-
-#ifndef GL_BGR_EXT
-#define GL_BGR_EXT 0x80E0
-#endif
-#ifndef GL_BGRA_EXT
-#define GL_BGRA_EXT 0x80E1
-#endif
 
 #define MODULE "ctexture"
 #define DEFAULT_TEXTURE_SIDE 128

@@ -7,16 +7,10 @@
 
 #include "base/log.h"
 #include "base/options.h"
+#include "render/glbgra.h"
 #include "render/texturepixels.h"
 #include "scene/scn_core.h"
 #include "surface/sdlvideo_surface.h"
-
-#ifndef GL_BGR_EXT
-#define GL_BGR_EXT 0x80E0
-#endif
-#ifndef GL_BGRA_EXT
-#define GL_BGRA_EXT 0x80E1
-#endif
 
 #define MIN_SIDE 8
 #define MAX_SIDE 256
