@@ -5,19 +5,10 @@
 #include "render/ctexture.h"
 #include "render/texturepixels.h"
 #include "surface/sdlvideo_surface.h"
+#include "unit/surface/surface_pixels.h"
 
-static uint32_t At(_dvkSurface& s, int x, int y)
-{
-    uint32_t v = ((const uint32_t*)((const uint8_t*)s.Lock() + y * s.GetPitch()))[x];
-    s.Unlock();
-    return v;
-}
-
-static void Put(_dvkSurface& s, int x, int y, uint32_t v)
-{
-    ((uint32_t*)((uint8_t*)s.Lock() + y * s.GetPitch()))[x] = v;
-    s.Unlock();
-}
+using fixtures::PixelAt;
+using fixtures::SetPixel;
 
 TEST(NextPowerOfTwo, RoundsUpAndClamps)
 {
@@ -34,13 +25,13 @@ TEST(TexturePixels, MagentaKeyTouchesOnlyExactMagenta)
     struct Case { int mode; uint32_t keyed, other; } cases[] = {{0, 0, 255 - 40}, {1, 255, 40}};
     for (const Case& c : cases) {
         _dvkSurface s(3, 1, DVK_FORMAT_ARGB8888, MEM_SYSTEM, 0);
-        Put(s, 0, 0, 0x77FF00FF);
-        Put(s, 1, 0, 0x77FF00FE);
-        Put(s, 2, 0, 0x00123456);
+        SetPixel(s, 0, 0, 0x77FF00FF);
+        SetPixel(s, 1, 0, 0x77FF00FE);
+        SetPixel(s, 2, 0, 0x00123456);
         ASSERT_EQ(ApplyMagentaKey(&s, 40, c.mode), 1);
-        EXPECT_EQ(At(s, 0, 0), c.keyed << 24 | 0xFF00FF);
-        EXPECT_EQ(At(s, 1, 0), c.other << 24 | 0xFF00FE);
-        EXPECT_EQ(At(s, 2, 0), c.other << 24 | 0x123456);
+        EXPECT_EQ(PixelAt(s, 0, 0), c.keyed << 24 | 0xFF00FF);
+        EXPECT_EQ(PixelAt(s, 1, 0), c.other << 24 | 0xFF00FE);
+        EXPECT_EQ(PixelAt(s, 2, 0), c.other << 24 | 0x123456);
     }
     _dvkSurface rgb(2, 2, DVK_FORMAT_RGB888, MEM_SYSTEM, 0);
     EXPECT_EQ(ApplyMagentaKey(&rgb, 0, 0), 0);
@@ -58,8 +49,8 @@ TEST(TexturePixels, AlphaFromMaskWithAndWithoutBias)
         m[2 * mask.GetPitch() + 4] = c.mask;  // last pixel; odd width so the pitch is wider
         mask.Unlock();
         ASSERT_EQ(SetAlphaFromMask(&s, &mask, c.bias), 1);
-        EXPECT_EQ(At(s, 4, 2), c.alpha << 24 | 0xABCDEF) << (int)c.mask << "+" << (int)c.bias;
-        EXPECT_EQ(At(s, 0, 0) >> 24, c.bias ? (uint32_t)c.bias : 0u);
+        EXPECT_EQ(PixelAt(s, 4, 2), c.alpha << 24 | 0xABCDEF) << (int)c.mask << "+" << (int)c.bias;
+        EXPECT_EQ(PixelAt(s, 0, 0) >> 24, c.bias ? (uint32_t)c.bias : 0u);
     }
     _dvkSurface s(4, 4, DVK_FORMAT_ARGB8888, MEM_SYSTEM, 0);
     _dvkSurface small(2, 4, DVK_FORMAT_GREY8, MEM_SYSTEM, 0);
@@ -84,12 +75,12 @@ TEST(TexturePixels, AlphaFromTransparencyMapUsesPaletteIntensity)
     m[map.GetPitch() + 1] = 3;
     map.Unlock();
     ASSERT_EQ(SetAlphaFromTransparencyMap(&s, &map, false), 1);
-    EXPECT_EQ(At(s, 0, 0), 0x00010203u);
-    EXPECT_EQ(At(s, 1, 0) >> 24, 255u);
-    EXPECT_EQ(At(s, 0, 1) >> 24, 1u);
-    EXPECT_EQ(At(s, 1, 1) >> 24, 33u);
+    EXPECT_EQ(PixelAt(s, 0, 0), 0x00010203u);
+    EXPECT_EQ(PixelAt(s, 1, 0) >> 24, 255u);
+    EXPECT_EQ(PixelAt(s, 0, 1) >> 24, 1u);
+    EXPECT_EQ(PixelAt(s, 1, 1) >> 24, 33u);
     ASSERT_EQ(SetAlphaFromTransparencyMap(&s, &map, true), 1);
-    EXPECT_EQ(At(s, 1, 1) >> 24, 222u);
+    EXPECT_EQ(PixelAt(s, 1, 1) >> 24, 222u);
     _dvkSurface other(3, 2, DVK_FORMAT_PAL8, MEM_SYSTEM, 0);
     EXPECT_EQ(SetAlphaFromTransparencyMap(&s, &other, false), 0);
 }
@@ -97,9 +88,9 @@ TEST(TexturePixels, AlphaFromTransparencyMapUsesPaletteIntensity)
 TEST(TexturePixels, ConstantAlphaTintFlipChecker)
 {
     _dvkSurface s(3, 3, DVK_FORMAT_ARGB8888, MEM_SYSTEM, 0);
-    for (int y = 0; y < 3; ++y) Put(s, 0, y, 0x10C8C8C8u + y);
+    for (int y = 0; y < 3; ++y) SetPixel(s, 0, y, 0x10C8C8C8u + y);
     ASSERT_EQ(SetAlphaConstant(&s, 0x80), 1);
-    EXPECT_EQ(At(s, 0, 1), 0x80C8C8C9u);
+    EXPECT_EQ(PixelAt(s, 0, 1), 0x80C8C8C9u);
 
     int saved = CFG_LGH_USEAMBIENT;
     float ambient[3] = {SceneAmbient[0], SceneAmbient[1], SceneAmbient[2]};
@@ -108,16 +99,16 @@ TEST(TexturePixels, ConstantAlphaTintFlipChecker)
     SceneAmbient[2] = 1.0f;
     CFG_LGH_USEAMBIENT = 0;
     ASSERT_EQ(TintByAmbient(&s), 1);
-    EXPECT_EQ(At(s, 0, 0), 0x80C8C8C8u);
+    EXPECT_EQ(PixelAt(s, 0, 0), 0x80C8C8C8u);
     CFG_LGH_USEAMBIENT = 1;
     ASSERT_EQ(TintByAmbient(&s), 1);
-    EXPECT_EQ(At(s, 0, 0), 0x80643CC8u);  // 200 x 0.5, trunc(200 x 0.3) = 60, 200
+    EXPECT_EQ(PixelAt(s, 0, 0), 0x80643CC8u);  // 200 x 0.5, trunc(200 x 0.3) = 60, 200
     CFG_LGH_USEAMBIENT = saved;
     for (int i = 0; i < 3; ++i) SceneAmbient[i] = ambient[i];
 
     ASSERT_EQ(FlipVertical(&s), 1);
-    EXPECT_EQ(At(s, 0, 0) & 0xFF, 0xCAu);
-    EXPECT_EQ(At(s, 0, 2) & 0xFF, 0xC8u);
+    EXPECT_EQ(PixelAt(s, 0, 0) & 0xFF, 0xCAu);
+    EXPECT_EQ(PixelAt(s, 0, 2) & 0xFF, 0xC8u);
     _dvkSurface grey(5, 2, DVK_FORMAT_GREY8, MEM_SYSTEM, 0);
     ((uint8_t*)grey.Lock())[4] = 9;
     grey.Unlock();
@@ -129,11 +120,11 @@ TEST(TexturePixels, ConstantAlphaTintFlipChecker)
 
     _dvkSurface checker(20, 20, DVK_FORMAT_ARGB8888, MEM_SYSTEM, 0);
     ASSERT_EQ(FillChecker(&checker), 1);
-    EXPECT_EQ(At(checker, 0, 0), 0xFF080808u);
-    EXPECT_EQ(At(checker, 8, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(At(checker, 8, 8), 0xFF080808u);
-    EXPECT_EQ(At(checker, 12, 3), 0xFFFFFFFFu);
-    EXPECT_EQ(At(checker, 19, 3), 0xFF080808u);
+    EXPECT_EQ(PixelAt(checker, 0, 0), 0xFF080808u);
+    EXPECT_EQ(PixelAt(checker, 8, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(checker, 8, 8), 0xFF080808u);
+    EXPECT_EQ(PixelAt(checker, 12, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(checker, 19, 3), 0xFF080808u);
 }
 
 TEST(TexturePixels, AddBordersPlacesTheImageTopLeft)
@@ -145,11 +136,11 @@ TEST(TexturePixels, AddBordersPlacesTheImageTopLeft)
     _dvkSurface* b = AddBorders(s, 4, 4);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->GetWidth(), 4);
-    EXPECT_EQ(At(*b, 2, 1), 0x445566u);
-    EXPECT_EQ(At(*b, 3, 1), 0u);
-    EXPECT_EQ(At(*b, 0, 2), 0u);
+    EXPECT_EQ(PixelAt(*b, 2, 1), 0x445566u);
+    EXPECT_EQ(PixelAt(*b, 3, 1), 0u);
+    EXPECT_EQ(PixelAt(*b, 0, 2), 0u);
     _dvkSurface* c = AddBorders(b, 2, 2);  // smaller: cut to the new size
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(At(*c, 1, 1), 0x445566u);
+    EXPECT_EQ(PixelAt(*c, 1, 1), 0x445566u);
     DiagDeleteSurface(c);
 }

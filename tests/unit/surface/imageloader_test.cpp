@@ -12,19 +12,12 @@
 #include "archive/binfile.h"
 #include "archive/cfl.h"
 #include "unit/surface/image_fixtures.h"
+#include "unit/surface/surface_pixels.h"
 #include "surface/sdlvideo_imageloader.h"
 #include "surface/sdlvideo_surface.h"
 
 using fixtures::Bytes;
-
-static uint32_t PixelAt(_dvkSurface& s, int x, int y)
-{
-    const uint8_t* p = (const uint8_t*)s.Lock() + y * s.GetPitch() + x * s.GetBytesPerPixel();
-    uint32_t v = 0;
-    memcpy(&v, p, s.GetBytesPerPixel());
-    s.Unlock();
-    return v;
-}
+using fixtures::PixelAt;
 
 static bool Decode(bool (*decoder)(binfile*, _dvkSurface*), const Bytes& bytes, _dvkSurface& s)
 {

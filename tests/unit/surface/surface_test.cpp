@@ -6,23 +6,10 @@
 #include <vector>
 
 #include "surface/sdlvideo_surface.h"
+#include "unit/surface/surface_pixels.h"
 
-// Pixel at (x, y) of a locked surface, for 1, 2, 3 and 4 bytes per pixel.
-static uint32_t PixelAt(_dvkSurface& s, int x, int y)
-{
-    const uint8_t* p = (const uint8_t*)s.Lock() + y * s.GetPitch() + x * s.GetBytesPerPixel();
-    uint32_t v = 0;
-    memcpy(&v, p, s.GetBytesPerPixel());
-    s.Unlock();
-    return v;
-}
-
-static void SetPixel(_dvkSurface& s, int x, int y, uint32_t v)
-{
-    uint8_t* p = (uint8_t*)s.Lock() + y * s.GetPitch() + x * s.GetBytesPerPixel();
-    memcpy(p, &v, s.GetBytesPerPixel());
-    s.Unlock();
-}
+using fixtures::PixelAt;
+using fixtures::SetPixel;
 
 // Fills every pixel with f(x, y).
 template <typename F> static void Paint(_dvkSurface& s, F f)
