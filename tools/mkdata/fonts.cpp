@@ -13,19 +13,22 @@
 // Pixels kept free inside the glyph rectangle so that anti-aliased edges stay inside it.
 static const float kMargin = 1.0f;
 
-// The character of each defined cell with its column and row.
-struct SCell {
+// The character of each defined cell with its column and row. Local to this file: the tune
+// generators linked into the same tool have a cell type of their own.
+namespace {
+struct SGlyphCell {
   char c;
   int column, row;
 };
+}  // namespace
 
 // The drawable cells of a font (the blank cell holds no ink and is left empty).
-static std::vector<SCell> InkCells(const SFontGrid& font) {
-  std::vector<SCell> cells;
+static std::vector<SGlyphCell> InkCells(const SFontGrid& font) {
+  std::vector<SGlyphCell> cells;
   for (int r = 0; r < 4 && font.rows[r]; ++r) {
     for (int col = 0; font.rows[r][col]; ++col) {
       const char c = font.rows[r][col];
-      if (c != kNoGlyph && c != ' ') cells.push_back(SCell{c, col, r});
+      if (c != kNoGlyph && c != ' ') cells.push_back(SGlyphCell{c, col, r});
     }
   }
   return cells;
@@ -33,10 +36,10 @@ static std::vector<SCell> InkCells(const SFontGrid& font) {
 
 // The shared vertical extent of the letters and digits in font units; the symbols that reach
 // beyond it are drawn smaller, so that the letters can be as large as the cell allows.
-static bool CommonExtent(const std::vector<SCell>& cells, float& top, float& bottom) {
+static bool CommonExtent(const std::vector<SGlyphCell>& cells, float& top, float& bottom) {
   top = -1e30f;
   bottom = 1e30f;
-  for (const SCell& cell : cells) {
+  for (const SGlyphCell& cell : cells) {
     SInkBox ink;
     if (!GlyphInk(cell.c, ink)) return false;
     if (!isalnum(static_cast<unsigned char>(cell.c))) continue;
@@ -56,7 +59,7 @@ static float FitExtent(const SInkBox& ink, float top, float bottom) {
 
 bool DrawFontAtlas(const SFontGrid& font, SImage& atlas) {
   if (!LetteringReady()) return false;
-  const std::vector<SCell> cells = InkCells(font);
+  const std::vector<SGlyphCell> cells = InkCells(font);
   float top = 0, bottom = 0;
   SInkBox o;
   if (!CommonExtent(cells, top, bottom) || !GlyphInk('O', o)) return false;
@@ -65,7 +68,7 @@ bool DrawFontAtlas(const SFontGrid& font, SImage& atlas) {
   const float ppemY = usableH * upem / (top - bottom);
   const float ppemBase = std::min(ppemY, usableW * upem / (o.right - o.left));
   SMask cover(font.atlasW, font.atlasH);
-  for (const SCell& cell : cells) {
+  for (const SGlyphCell& cell : cells) {
     SInkBox ink;
     GlyphInk(cell.c, ink);
     const float shrink = FitExtent(ink, top, bottom);
