@@ -133,7 +133,8 @@ public:
     // tail ("3CFL" and the archive length) at the end of the file. Reads and decodes the
     // directory and merges it. The file is closed again; every extraction reopens it. False, and
     // nothing changed, when the file cannot be opened, carries no archive, or its directory is
-    // damaged (an entry running past the directory, a record outside the file, a bad encoding).
+    // damaged (outside the file, an entry running past its end, a bad encoding). Member records
+    // are not read here: one that lies outside the file fails its extraction.
     bool Open(const char* path, int64_t base);
     // As Open, from `stream` at its current position (the head magic, or the tail). The CFL
     // takes the stream in every case: on success it keeps it and closes it when destroyed; on
