@@ -162,6 +162,19 @@ void CopyIndexedRect(const uint8_t* source, int sourcePitch, int sourceWidth, in
         memcpy(to, from, (size_t)length);
 }
 
+// Copies the whole of `from` into `to` at (0, 0). A source that carries source alpha would be
+// blended into the blank target, so its alpha flag is switched off for the copy.
+static bool CopyPixels(_dvkSurface& from, _dvkSurface& to)
+{
+    SDL_Surface* source = from.GetSDLSurface();
+    uint32_t alphaFlags = source ? source->flags & (SDL_SRCALPHA | SDL_RLEACCEL) : 0;
+    Uint8 alpha = source ? source->format->alpha : SDL_ALPHA_OPAQUE;
+    if (alphaFlags & SDL_SRCALPHA) SDL_SetAlpha(source, 0, alpha);
+    bool copied = from.Blit(to, 0, 0);
+    if (alphaFlags & SDL_SRCALPHA) SDL_SetAlpha(source, alphaFlags, alpha);
+    return copied;
+}
+
 static SDL_Rect ToSDLRect(const _dvkRect& rect)
 {
     SDL_Rect r;
@@ -230,8 +243,7 @@ bool _dvkSurface::CopySurface(const _dvkSurface& other)
     if (!CreateSurface(other.GetWidth(), other.GetHeight(), other.GetFormat(),
                        other.IsHardware() ? MEM_VIDEO : MEM_SYSTEM, 0))
         return false;
-    _dvkSurface& source = const_cast<_dvkSurface&>(other);
-    bool copied = source.Blit(*this, 0, 0);
+    bool copied = CopyPixels(const_cast<_dvkSurface&>(other), *this);
     _dvkPalette palette;
     other.GetPalette(palette);
     SetPalette(palette);
@@ -518,7 +530,7 @@ bool _dvkSurface::MoveToMemory(int memoryKind, int flags)
     if (!m_surface) return false;
     _dvkSurface* work = DiagNewSurface(MODULE, 1282, "dest surface");
     bool done = work->CreateSurface(GetWidth(), GetHeight(), GetFormat(), memoryKind, flags) &&
-                Blit(*work, 0, 0);
+                CopyPixels(*this, *work);
     if (done) {
         _dvkPalette palette;
         GetPalette(palette);

@@ -89,7 +89,8 @@ public:
     // creates one of the screen's width, height and pixel format. False otherwise.
     bool CreateForDisplay(sdlvideo_console* console, int memoryKind, int flags);
     // Frees this surface and makes a copy of `other` (size, format, memory kind, pixels, palette,
-    // console link). False, empty, when `other` is empty.
+    // console link); the pixels are copied as they are, even from a source-alpha surface. False,
+    // empty, when `other` is empty.
     bool CopySurface(const _dvkSurface& other);
     // Releases the SDL surface; the object stays usable.
     void FreeSurface();
@@ -158,8 +159,9 @@ public:
     // palette; a surface already in the target format stays as it is; other targets go through
     // SDL. False (unchanged, except that a 24-bit surface may already be 1000) on failure.
     bool ConvertFormat(const _dvkFormat& target);
-    // Recreates the surface with the same size, format and palette in `memoryKind` with the
-    // creation `flags`. False, unchanged, on failure.
+    // Recreates the surface with the same size, format, pixels (copied as they are, source alpha
+    // not blended) and palette in `memoryKind` with the creation `flags`. False, unchanged, on
+    // failure.
     bool MoveToMemory(int memoryKind, int flags);
     // Nearest-neighbour scaling with 22.10 fixed-point steps. Same size: true, untouched. Sizes
     // below 1 and 3-byte pixels: false, unchanged. The result is in system memory without flags.

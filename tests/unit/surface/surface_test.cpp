@@ -397,3 +397,23 @@ TEST(Resize, FormatWithAlphaMaskCopiesInsteadOfBlending)
     _dvkSurface blended(2, 2, 1001, MEM_SYSTEM, DVK_CREATE_SRCALPHA);
     EXPECT_EQ(blended.GetFlags() & DVK_FLAG_SRCALPHA, (uint32_t)DVK_FLAG_SRCALPHA);
 }
+
+TEST(MoveToMemory, SourceAlphaSurfacesAreCopiedNotBlended)
+{
+    // A surface made with source alpha blends when blitted; moving or copying it must not.
+    _dvkSurface s(2, 1, 1001, MEM_SYSTEM, DVK_CREATE_SRCALPHA);
+    SetPixel(s, 0, 0, 0x80FF0000);
+    SetPixel(s, 1, 0, 0x00123456);
+    _dvkSurface copy;
+    ASSERT_TRUE(copy.CopySurface(s));
+    ASSERT_TRUE(s.MoveToMemory(MEM_SYSTEM, DVK_CREATE_SRCALPHA));
+    for (_dvkSurface* result : {&copy, &s}) {
+        EXPECT_EQ(PixelAt(*result, 0, 0), 0x80FF0000u);
+        EXPECT_EQ(PixelAt(*result, 1, 0), 0x00123456u);
+    }
+    EXPECT_EQ(s.GetFlags() & DVK_FLAG_SRCALPHA, (uint32_t)DVK_FLAG_SRCALPHA);
+    // The source itself still blends afterwards.
+    _dvkSurface target(1, 1, 1001, MEM_SYSTEM, 0);
+    ASSERT_TRUE(s.Blit(target, 0, 0));
+    EXPECT_EQ(PixelAt(target, 0, 0) & 0xFFFFFF, 0x7F0000u);
+}
