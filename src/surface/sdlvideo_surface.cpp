@@ -162,17 +162,23 @@ void CopyIndexedRect(const uint8_t* source, int sourcePitch, int sourceWidth, in
         memcpy(to, from, (size_t)length);
 }
 
-// Copies the whole of `from` into `to` at (0, 0). A source that carries source alpha would be
-// blended into the blank target, so its alpha flag is switched off for the copy.
+// Runs `blit` from `source` with its source alpha switched off, so that the blit copies the
+// pixels (alpha byte included) instead of blending them into the blank target.
+template <typename Blit> static bool CopyingBlit(_dvkSurface& source, Blit blit)
+{
+    SDL_Surface* surface = source.GetSDLSurface();
+    uint32_t alphaFlags = surface ? surface->flags & (SDL_SRCALPHA | SDL_RLEACCEL) : 0;
+    Uint8 alpha = surface ? surface->format->alpha : SDL_ALPHA_OPAQUE;
+    if (alphaFlags & SDL_SRCALPHA) SDL_SetAlpha(surface, 0, alpha);
+    bool copied = blit();
+    if (alphaFlags & SDL_SRCALPHA) SDL_SetAlpha(surface, alphaFlags, alpha);
+    return copied;
+}
+
+// Copies the whole of `from` into `to` at (0, 0).
 static bool CopyPixels(_dvkSurface& from, _dvkSurface& to)
 {
-    SDL_Surface* source = from.GetSDLSurface();
-    uint32_t alphaFlags = source ? source->flags & (SDL_SRCALPHA | SDL_RLEACCEL) : 0;
-    Uint8 alpha = source ? source->format->alpha : SDL_ALPHA_OPAQUE;
-    if (alphaFlags & SDL_SRCALPHA) SDL_SetAlpha(source, 0, alpha);
-    bool copied = from.Blit(to, 0, 0);
-    if (alphaFlags & SDL_SRCALPHA) SDL_SetAlpha(source, alphaFlags, alpha);
-    return copied;
+    return CopyingBlit(from, [&] { return from.Blit(to, 0, 0); });
 }
 
 static SDL_Rect ToSDLRect(const _dvkRect& rect)
@@ -663,7 +669,7 @@ bool _dvkSurface::Crop(const _dvkRect& rect)
     bool done = work->CreateSurface(rect.w, rect.h, format, MEM_SYSTEM, 0);
     // An 8-bit crop keeps its indices and palette instead of going through SDL's colour mapping.
     if (done && GetBitsPerPixel() == 8) done = CopyIndexedSource(*this, source, *work);
-    else if (done) done = BlitRect(*work, source, target);
+    else if (done) done = CopyingBlit(*this, [&] { return BlitRect(*work, source, target); });
     if (!done) {
         DiagDeleteSurface(work);
         return false;

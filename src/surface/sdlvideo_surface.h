@@ -168,7 +168,8 @@ public:
     // When the new surface cannot be made the object is reset (empty, no console, count 0).
     bool Resize(int width, int height);
     // Keeps the rectangle `rect` (its position inside this surface, cut to this surface's size);
-    // parts beyond the surface are zero. A palette is carried over. Sizes below 1: false.
+    // parts beyond the surface are zero. Pixels are kept as they are (source alpha not blended);
+    // a palette is carried over. Sizes below 1: false.
     bool Crop(const _dvkRect& rect);
     // Fills the whole surface with MapRGB of the colour 0x00RRGGBB; true when SDL's fill works.
     bool Fill(uint32_t colour);

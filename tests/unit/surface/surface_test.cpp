@@ -398,16 +398,22 @@ TEST(Resize, FormatWithAlphaMaskCopiesInsteadOfBlending)
     EXPECT_EQ(blended.GetFlags() & DVK_FLAG_SRCALPHA, (uint32_t)DVK_FLAG_SRCALPHA);
 }
 
-TEST(MoveToMemory, SourceAlphaSurfacesAreCopiedNotBlended)
+TEST(Surface, SourceAlphaPixelsAreCopiedByCopyMoveAndCrop)
 {
-    // A surface made with source alpha blends when blitted; moving or copying it must not.
-    _dvkSurface s(2, 1, 1001, MEM_SYSTEM, DVK_CREATE_SRCALPHA);
-    SetPixel(s, 0, 0, 0x80FF0000);
-    SetPixel(s, 1, 0, 0x00123456);
-    _dvkSurface copy;
+    // A surface made with source alpha blends when blitted; copying, moving or cropping it must
+    // keep its pixels as they are.
+    auto paint = [](_dvkSurface& surface) {
+        ASSERT_TRUE(surface.CreateSurface(2, 1, 1001, MEM_SYSTEM, DVK_CREATE_SRCALPHA));
+        SetPixel(surface, 0, 0, 0x80FF0000);
+        SetPixel(surface, 1, 0, 0x00123456);
+    };
+    _dvkSurface s, copy, cropped;
+    paint(s);
+    paint(cropped);
     ASSERT_TRUE(copy.CopySurface(s));
+    ASSERT_TRUE(cropped.Crop({0, 0, 3, 1}));
     ASSERT_TRUE(s.MoveToMemory(MEM_SYSTEM, DVK_CREATE_SRCALPHA));
-    for (_dvkSurface* result : {&copy, &s}) {
+    for (_dvkSurface* result : {&copy, &cropped, &s}) {
         EXPECT_EQ(PixelAt(*result, 0, 0), 0x80FF0000u);
         EXPECT_EQ(PixelAt(*result, 1, 0), 0x00123456u);
     }
