@@ -20,10 +20,14 @@ struct SReaderEntry {
     int (*read_motion)(binfile* file);
 };
 
-// Frees the owned data and the record of one world type.
-struct SReleaseEntry {
+// Where a world record of one type keeps its name and id, and the further heap blocks it owns
+// (freed with the record).
+struct SRecordKind {
     uint32_t type;
-    void (*release)(void* record);
+    size_t name;
+    size_t id;
+    int owned_count;
+    size_t owned[4];
 };
 
 // Track set size and the slot of every track kind (index into the set's pointer row, -1 for a
@@ -64,6 +68,20 @@ static const SReaderEntry g_readers[] = {
     {SCN_FILE_TES, tes_read_world, tes_read_motion},
 };
 
+static const SRecordKind g_record_kinds[] = {
+    {SCN_CAMERA, offsetof(c_camera, name), offsetof(c_camera, id), 0, {}},
+    {SCN_LIGHT, offsetof(c_light, name), offsetof(c_light, id), 0, {}},
+    {SCN_OBJECT, offsetof(c_object, name), offsetof(c_object, id), 4,
+     {offsetof(c_object, vertices), offsetof(c_object, uvw), offsetof(c_object, cpv),
+      offsetof(c_object, faces)}},
+    {SCN_MATERIAL, offsetof(c_material, name), offsetof(c_material, id), 3,
+     {offsetof(c_material, texture) + offsetof(c_map, file),
+      offsetof(c_material, bump) + offsetof(c_map, file),
+      offsetof(c_material, reflection) + offsetof(c_map, file)}},
+    {SCN_AMBIENT, offsetof(c_ambient, name), offsetof(c_ambient, id), 0, {}},
+    {SCN_PARTICLEOBJ, offsetof(c_particleobj, name), offsetof(c_particleobj, id), 0, {}},
+};
+
 //                     POS ROT SCALE FOV ROLL COLOR MORPH HIDE
 static const STrackSetEntry g_track_sets[] = {
     {SCN_TRACK_CAMERA, SCN_CAMERA, sizeof(t_camera), {-1, 0, -1, -1, 1, 2, -1, -1, -1}},
@@ -79,55 +97,6 @@ static const STrackSetEntry g_track_sets[] = {
 
 // Functions
 
-static void release_camera(void* record) {
-    c_camera* camera = static_cast<c_camera*>(record);
-    DIAG_FREE(camera->name);
-    DIAG_FREE(camera);
-}
-
-static void release_light(void* record) {
-    c_light* light = static_cast<c_light*>(record);
-    DIAG_FREE(light->name);
-    DIAG_FREE(light);
-}
-
-static void release_ambient(void* record) {
-    c_ambient* ambient = static_cast<c_ambient*>(record);
-    DIAG_FREE(ambient->name);
-    DIAG_FREE(ambient);
-}
-
-static void release_particleobj(void* record) {
-    c_particleobj* particle = static_cast<c_particleobj*>(record);
-    DIAG_FREE(particle->name);
-    DIAG_FREE(particle);
-}
-
-static void release_object(void* record) {
-    c_object* object = static_cast<c_object*>(record);
-    DIAG_FREE(object->name);
-    DIAG_FREE(object->vertices);
-    DIAG_FREE(object->uvw);
-    DIAG_FREE(object->cpv);
-    DIAG_FREE(object->faces);
-    DIAG_FREE(object);
-}
-
-static void release_material(void* record) {
-    c_material* material = static_cast<c_material*>(record);
-    DIAG_FREE(material->name);
-    DIAG_FREE(material->texture.file);
-    DIAG_FREE(material->bump.file);
-    DIAG_FREE(material->reflection.file);
-    DIAG_FREE(material);
-}
-
-static const SReleaseEntry g_releases[] = {
-    {SCN_CAMERA, release_camera},     {SCN_LIGHT, release_light},
-    {SCN_OBJECT, release_object},     {SCN_MATERIAL, release_material},
-    {SCN_AMBIENT, release_ambient},   {SCN_PARTICLEOBJ, release_particleobj},
-};
-
 static const SReaderEntry* find_reader(int type) {
     for (const SReaderEntry& entry : g_readers) {
         if (entry.type == (type & 0xFF)) return &entry;
@@ -140,6 +109,30 @@ static const STrackSetEntry* find_track_set(uint32_t node_type) {
         if (entry.node_type == node_type) return &entry;
     }
     return nullptr;
+}
+
+static const SRecordKind* find_record_kind(uint32_t type) {
+    for (const SRecordKind& kind : g_record_kinds) {
+        if (kind.type == type) return &kind;
+    }
+    return nullptr;
+}
+
+// The field at byte `offset` of a record.
+template <typename T>
+static T* record_field(const void* record, size_t offset) {
+    return reinterpret_cast<T*>(static_cast<char*>(const_cast<void*>(record)) + offset);
+}
+
+// Frees the name, the owned blocks and the record itself; a record of no known type is left.
+static void release_record(uint32_t type, void* record) {
+    const SRecordKind* kind = find_record_kind(type);
+    if (!kind) return;
+    DIAG_FREE(*record_field<char*>(record, kind->name));
+    for (int i = 0; i < kind->owned_count; i++) {
+        DIAG_FREE(*record_field<void*>(record, kind->owned[i]));
+    }
+    DIAG_FREE(record);
 }
 
 int scn_startup(int flags) {
@@ -176,28 +169,19 @@ char* scn_strcopy(const char* text) {
     return copy;
 }
 
+char** scn_record_name_field(uint32_t type, void* record) {
+    const SRecordKind* kind = find_record_kind(type);
+    return kind ? record_field<char*>(record, kind->name) : nullptr;
+}
+
 const char* scn_record_name(uint32_t type, const void* record) {
-    switch (type) {
-        case SCN_CAMERA: return static_cast<const c_camera*>(record)->name;
-        case SCN_LIGHT: return static_cast<const c_light*>(record)->name;
-        case SCN_OBJECT: return static_cast<const c_object*>(record)->name;
-        case SCN_MATERIAL: return static_cast<const c_material*>(record)->name;
-        case SCN_AMBIENT: return static_cast<const c_ambient*>(record)->name;
-        case SCN_PARTICLEOBJ: return static_cast<const c_particleobj*>(record)->name;
-        default: return nullptr;
-    }
+    const SRecordKind* kind = find_record_kind(type);
+    return kind ? *record_field<char*>(record, kind->name) : nullptr;
 }
 
 int32_t scn_record_id(uint32_t type, const void* record) {
-    switch (type) {
-        case SCN_CAMERA: return static_cast<const c_camera*>(record)->id;
-        case SCN_LIGHT: return static_cast<const c_light*>(record)->id;
-        case SCN_OBJECT: return static_cast<const c_object*>(record)->id;
-        case SCN_MATERIAL: return static_cast<const c_material*>(record)->id;
-        case SCN_AMBIENT: return static_cast<const c_ambient*>(record)->id;
-        case SCN_PARTICLEOBJ: return static_cast<const c_particleobj*>(record)->id;
-        default: return 0;
-    }
+    const SRecordKind* kind = find_record_kind(type);
+    return kind ? *record_field<int32_t>(record, kind->id) : 0;
 }
 
 uint32_t scn_node_world_type(uint32_t node_type) {
@@ -329,9 +313,7 @@ int scn_release_world(c_scene* scene) {
     w_NODE* node = scene->world;
     while (node) {
         w_NODE* next = node->next;
-        for (const SReleaseEntry& entry : g_releases) {
-            if (entry.type == node->type) entry.release(node->record);
-        }
+        release_record(node->type, node->record);
         DIAG_FREE(node);
         node = next;
     }

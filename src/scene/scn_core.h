@@ -457,6 +457,8 @@ int scn_set_track(int kind, int32_t node_id, t_track* track);
 // Record helpers shared by the readers and the keyframer.
 // Name and id of a world record of world type `type` (none / 0 for an unknown type).
 const char* scn_record_name(uint32_t type, const void* record);
+// The record's name field itself, for replacing the name; none for an unknown type.
+char** scn_record_name_field(uint32_t type, void* record);
 int32_t scn_record_id(uint32_t type, const void* record);
 // World type of the record a keyframer node of `node_type` drives (0 for an unknown type).
 uint32_t scn_node_world_type(uint32_t node_type);

@@ -567,17 +567,9 @@ static int on_material(SChunkIn&, int) {
 // Any record takes the name (material name chunk, instance name chunk).
 static int on_record_name(SChunkIn& in, int) {
     if (!g_state.current || !read_name(in)) return SCN_ERR_CORRUPT;
-    uint32_t type = g_state.current_type;
-    void* record = g_state.current;
-    switch (type) {
-        case SCN_CAMERA: replace_name(&static_cast<c_camera*>(record)->name); break;
-        case SCN_LIGHT: replace_name(&static_cast<c_light*>(record)->name); break;
-        case SCN_OBJECT: replace_name(&static_cast<c_object*>(record)->name); break;
-        case SCN_MATERIAL: replace_name(&static_cast<c_material*>(record)->name); break;
-        case SCN_AMBIENT: replace_name(&static_cast<c_ambient*>(record)->name); break;
-        case SCN_PARTICLEOBJ: replace_name(&static_cast<c_particleobj*>(record)->name); break;
-        default: return SCN_ERR_CORRUPT;
-    }
+    char** field = scn_record_name_field(g_state.current_type, g_state.current);
+    if (!field) return SCN_ERR_CORRUPT;
+    replace_name(field);
     return SCN_OK;
 }
 
