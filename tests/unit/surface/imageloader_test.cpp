@@ -2,8 +2,6 @@
 // loading archive members by name.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <zlib.h>
 
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include "archive/binfile.h"
 #include "archive/cfl.h"
+#include "unit/surface/image_archive.h"
 #include "unit/surface/image_fixtures.h"
 #include "unit/surface/surface_pixels.h"
 #include "surface/sdlvideo_imageloader.h"
@@ -287,24 +286,11 @@ class ArchiveImages : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        path = testing::TempDir() + "imageloader_" + std::to_string(getpid()) + ".cfl";
-        CFLWriter* writer = CFLWriter::Create(path.c_str());
-        ASSERT_NE(writer, nullptr);
-        Bytes png = fixtures::MakePNG(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3});
-        Bytes upper = fixtures::MakePNG(1, 1, PNG_COLOR_TYPE_RGB, 8, {4, 5, 6});
-        Bytes tga = fixtures::MakeTGA(2, 1, 1, 24, 0, {7, 8, 9});
-        struct { const char* name; const Bytes* data; } members[] = {
-            {"ctex\\white.png", &png}, {"Ctex\\Upper.png", &upper}, {"pics\\named.png", &tga}};
-        for (const auto& m : members)
-            writer->AddMember(m.name, m.data->data(), (uint32_t)m.data->size(), CFL_ZLIB);
-        ASSERT_TRUE(writer->Finish(CFL_ZLIB));
-        ASSERT_TRUE(programArchive.Open(path.c_str(), 0));
+        OpenTestArchive({{"ctex\\white.png", fixtures::MakePNG(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3})},
+                         {"Ctex\\Upper.png", fixtures::MakePNG(1, 1, PNG_COLOR_TYPE_RGB, 8, {4, 5, 6})},
+                         {"pics\\named.png", fixtures::MakeTGA(2, 1, 1, 24, 0, {7, 8, 9})}});
     }
-    // The archive reopens its file for every extraction, so it stays until the end.
-    static void TearDownTestSuite() { unlink(path.c_str()); }
-    static std::string path;
 };
-std::string ArchiveImages::path;
 
 TEST_F(ArchiveImages, CapitalsAreLookedUpInSmallLetters)
 {
