@@ -274,10 +274,15 @@ int scn_add_node(uint32_t type, int32_t id, int32_t parent_id, void* tracks, voi
     return SCN_OK;
 }
 
+k_NODE* scn_first_node(int32_t id) {
+    k_NODE* node = g_scene ? g_scene->keyframer : nullptr;
+    while (node && node->id != id) node = node->next;
+    return node;
+}
+
 int scn_set_track(int kind, int32_t node_id, t_track* track) {
     if (!g_scene || !g_scene->keyframer) return SCN_ERR_NOTLOADED;
-    k_NODE* node = g_scene->keyframer;
-    while (node && node->id != node_id) node = node->next;
+    k_NODE* node = scn_first_node(node_id);
     if (!node) return SCN_ERR_UNDEFINED;
     t_track** slot = scn_track_slot(node, kind);
     if (slot) *slot = track;

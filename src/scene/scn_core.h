@@ -462,6 +462,9 @@ char** scn_record_name_field(uint32_t type, void* record);
 int32_t scn_record_id(uint32_t type, const void* record);
 // World type of the record a keyframer node of `node_type` drives (0 for an unknown type).
 uint32_t scn_node_world_type(uint32_t node_type);
+// The first keyframer node of the active scene with `id`; none when there is none (or no
+// active scene).
+k_NODE* scn_first_node(int32_t id);
 // The slot of `node`'s track set that a track of `kind` attaches to, or none when the table
 // has no such combination.
 t_track** scn_track_slot(k_NODE* node, int kind);

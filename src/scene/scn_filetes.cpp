@@ -877,11 +877,8 @@ static int read_rotation_value(SChunkIn& in, t_key* key, int) {
 
 // The object driven by the node the track attaches to, when that is an object node.
 static c_object* track_object() {
-    for (k_NODE* node = g_state.scene->keyframer; node; node = node->next) {
-        if (node->id != g_state.counter) continue;
-        return node->type == SCN_TRACK_OBJECT ? static_cast<c_object*>(node->record) : nullptr;
-    }
-    return nullptr;
+    k_NODE* node = scn_first_node(g_state.counter);
+    return node && node->type == SCN_TRACK_OBJECT ? static_cast<c_object*>(node->record) : nullptr;
 }
 
 // A morph target must be an object that its id finds again and that has at least the
@@ -965,15 +962,15 @@ static void append_key(t_track* track, t_key* key) {
 // Attaches the track to the node of the current counter; a track the node does not take, or
 // that finds no node, is freed, and so is a track of the same kind it replaces.
 static void attach_track(t_track* track, int kind) {
-    k_NODE* node = g_state.scene->keyframer;
-    while (node && node->id != g_state.counter) node = node->next;
+    k_NODE* node = scn_first_node(g_state.counter);
     t_track** slot = node ? scn_track_slot(node, kind) : nullptr;
-    t_track* replaced = slot ? *slot : nullptr;
-    if (!slot || scn_set_track(kind, g_state.counter, track) != SCN_OK) {
+    if (!slot) {
         scn_free_track(track);
         return;
     }
-    if (replaced != track) scn_free_track(replaced);
+    t_track* replaced = *slot;
+    scn_set_track(kind, g_state.counter, track);
+    scn_free_track(replaced);
 }
 
 static int read_track_keys(SChunkIn& in, const STrackKind& kind, t_track* track) {
