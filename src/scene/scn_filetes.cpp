@@ -71,13 +71,15 @@ struct SFloatRoute {
     size_t offset;         // offset of the destination inside that record
 };
 
-// One keyframer node tag: its node type, the world type of its record, the track set size,
-// the record field that receives the parent record id and whether the record becomes current.
+// One keyframer node tag: its node type, the world type of its record, the track set size and
+// allocation tag, the record field that receives the parent record id and whether the record
+// becomes current.
 struct SNodeTag {
     uint16_t tag;
     uint32_t node_type;
     uint32_t world_type;
     size_t set_size;
+    const char* set_tag;
     size_t parent_offset;  // 0: no field (ambient)
     bool becomes_current;
 };
@@ -124,18 +126,21 @@ static const SFloatRoute g_map_routes[] = {
 };
 
 static const SNodeTag g_node_tags[] = {
-    {0xB002, SCN_TRACK_OBJECT, SCN_OBJECT, sizeof(t_object), offsetof(c_object, parent), true},
-    {0xB00B, SCN_TRACK_PARTICLEOBJ, SCN_PARTICLEOBJ, sizeof(t_particleobj),
+    {0xB002, SCN_TRACK_OBJECT, SCN_OBJECT, sizeof(t_object), "t_object",
+     offsetof(c_object, parent), true},
+    {0xB00B, SCN_TRACK_PARTICLEOBJ, SCN_PARTICLEOBJ, sizeof(t_particleobj), "t_particleobj",
      offsetof(c_particleobj, parent), true},
-    {0xB003, SCN_TRACK_CAMERA, SCN_CAMERA, sizeof(t_camera), offsetof(c_camera, parent), false},
-    {0xB004, SCN_TRACK_CAMERATGT, SCN_CAMERA, sizeof(t_cameratgt),
+    {0xB003, SCN_TRACK_CAMERA, SCN_CAMERA, sizeof(t_camera), "t_camera",
+     offsetof(c_camera, parent), false},
+    {0xB004, SCN_TRACK_CAMERATGT, SCN_CAMERA, sizeof(t_cameratgt), "t_cameratgt",
      offsetof(c_camera, target_parent), false},
-    {0xB005, SCN_TRACK_LIGHT, SCN_LIGHT, sizeof(t_light), offsetof(c_light, parent), false},
-    {0xB007, SCN_TRACK_SPOTLIGHT, SCN_LIGHT, sizeof(t_spotlight), offsetof(c_light, parent),
+    {0xB005, SCN_TRACK_LIGHT, SCN_LIGHT, sizeof(t_light), "t_light", offsetof(c_light, parent),
      false},
-    {0xB006, SCN_TRACK_LIGHTTGT, SCN_LIGHT, sizeof(t_lighttgt), offsetof(c_light, target_parent),
-     false},
-    {0xB001, SCN_TRACK_AMBIENT, SCN_AMBIENT, sizeof(t_ambient), 0, false},
+    {0xB007, SCN_TRACK_SPOTLIGHT, SCN_LIGHT, sizeof(t_spotlight), "t_spotlight",
+     offsetof(c_light, parent), false},
+    {0xB006, SCN_TRACK_LIGHTTGT, SCN_LIGHT, sizeof(t_lighttgt), "t_lighttgt",
+     offsetof(c_light, target_parent), false},
+    {0xB001, SCN_TRACK_AMBIENT, SCN_AMBIENT, sizeof(t_ambient), "t_ambient", 0, false},
 };
 
 static const float g_lens_table[][2] = {
@@ -811,7 +816,7 @@ static int on_node_header(SChunkIn& in, int) {
     if (tag->world_type == SCN_OBJECT && (flags1 & NODE_HIDDEN_FLAG)) {
         static_cast<c_object*>(record)->flags |= SCN_OBJ_HEADER_HIDDEN;
     }
-    void* tracks = DIAG_CALLOC(1, tag->set_size, "track set");
+    void* tracks = DIAG_CALLOC(1, tag->set_size, tag->set_tag);
     scn_add_node(tag->node_type, g_state.counter, parent_index, tracks, record);
     if (tag->becomes_current) set_current(record, tag->world_type);
     return SCN_OK;
