@@ -1,5 +1,6 @@
 // mkdata: the data build. Runs every generator of the table and writes korvex.dat.
-// Usage: mkdata [--data DIR] OUT. Needs the generator table and the archive writer.
+// Usage: mkdata [--data DIR] [--font FILE] [--sheet PNG] OUT. Needs the generator table, the
+// archive writer and the contact sheet of the pictures.
 
 #include <cstdio>
 #include <cstring>
