@@ -52,6 +52,14 @@ static const struct { uint32_t sdl, own; } flagMap[] = {
     {SDL_PREALLOC, DVK_FLAG_PREALLOC},
 };
 
+// ConvertFormat: the program's own conversions to 8 bits, by source kind (16 bits or more, or
+// fewer) and target format; grey targets the grey ramp, the others the 3-3-2 cube.
+static const struct { bool fromTrueColour; uint16_t target; bool grey; } ownConversions[] = {
+    {true, DVK_FORMAT_PAL8, false},    {true, DVK_FORMAT_RGB332, false},
+    {true, DVK_FORMAT_GREY8, true},    {false, DVK_FORMAT_RGB332, false},
+    {false, DVK_FORMAT_GREY8, true},
+};
+
 // ---- formats ----
 
 _dvkFormat::_dvkFormat() { Init(DVK_FORMAT_ARGB8888); }
@@ -429,11 +437,9 @@ bool _dvkSurface::ConvertFormat(const _dvkFormat& target)
 {
     if (!m_surface) return false;
     bool trueColour = GetBitsPerPixel() >= 16;
-    if (trueColour && (target.id == DVK_FORMAT_PAL8 || target.id == DVK_FORMAT_RGB332))
-        return ConvertToIndexed(false);
-    if (trueColour && target.id == DVK_FORMAT_GREY8) return ConvertToIndexed(true);
-    if (!trueColour && target.id == DVK_FORMAT_GREY8) return RemapToIndexed(true);
-    if (!trueColour && target.id == DVK_FORMAT_RGB332) return RemapToIndexed(false);
+    for (const auto& own : ownConversions)
+        if (own.fromTrueColour == trueColour && own.target == target.id)
+            return trueColour ? ConvertToIndexed(own.grey) : RemapToIndexed(own.grey);
     if (GetFormat() == target) return true;
     return ConvertThroughSDL(target);
 }
