@@ -428,13 +428,20 @@ static void rotation_scale_matrix(const c_quat* rotation, const c_vector* scale,
     matrix_multiply(&r, &s, out);
 }
 
+// Translate, scale, rotation and the hidden bit (bit 0 of flags) of an object or a particle
+// object from its track set.
+template <typename Record, typename Tracks>
+static void animate_placement(Record* record, const Tracks* tracks, float frame, int flags) {
+    kf_eval_vector(tracks->position, frame, &record->translate);
+    kf_eval_vector(tracks->scale, frame, &record->scale);
+    kf_eval_rotation(tracks->rotation, frame, flags, &record->rotation);
+    set_bit(&record->flags, SCN_OBJ_HIDDEN, hidden_at(tracks->hide, frame));
+}
+
 static void animate_object(k_NODE* node, float frame, int flags) {
     c_object* object = static_cast<c_object*>(node->record);
     const t_object* tracks = static_cast<const t_object*>(node->tracks);
-    kf_eval_vector(tracks->position, frame, &object->translate);
-    kf_eval_vector(tracks->scale, frame, &object->scale);
-    kf_eval_rotation(tracks->rotation, frame, flags, &object->rotation);
-    set_bit(&object->flags, SCN_OBJ_HIDDEN, hidden_at(tracks->hide, frame));
+    animate_placement(object, tracks, frame, flags);
     bool morphing = kf_eval_morph(tracks->morph, frame, &object->morph) == SCN_OK;
     set_bit(&object->flags, SCN_OBJ_MORPHING, morphing);
     rotation_scale_matrix(&object->rotation, &object->scale, &object->translate, &object->matrix);
@@ -448,10 +455,7 @@ static void animate_ambient(k_NODE* node, float frame, int) {
 static void animate_particleobj(k_NODE* node, float frame, int flags) {
     c_particleobj* emitter = static_cast<c_particleobj*>(node->record);
     const t_particleobj* tracks = static_cast<const t_particleobj*>(node->tracks);
-    kf_eval_vector(tracks->position, frame, &emitter->translate);
-    kf_eval_vector(tracks->scale, frame, &emitter->scale);
-    kf_eval_rotation(tracks->rotation, frame, flags, &emitter->rotation);
-    set_bit(&emitter->flags, 1, hidden_at(tracks->hide, frame));
+    animate_placement(emitter, tracks, frame, flags);
     rotation_scale_matrix(&emitter->rotation, &emitter->scale, nullptr, &emitter->matrix);
     vector_combine(&emitter->origin, &emitter->translate, 1.0f, 1.0f, &emitter->world_position);
     matrix_transform(&emitter->matrix, &emitter->direction, &emitter->world_direction);
