@@ -151,8 +151,9 @@ public:
     ~binfilecache() override;
     // Closes first; false when `file` is null or closed, or readable and writable but not
     // seekable, or cacheSize < 1. Otherwise allocates the cache, takes the file's mode bits, size
-    // = file->Size(), cache start = file->Tell(), position 0; true. The cache does not own `file`
-    // and never closes it; it must outlive the cache's Close.
+    // = file->Size(), cache start and position = file->Tell() (positions are those of the
+    // underlying file); true. The cache does not own `file` and never closes it; it must outlive
+    // the cache's Close.
     bool OpenCached(binfile* file, int32_t cacheSize);
     // Writes pending cached bytes to the underlying file and empties the cache.
     void Flush();

@@ -192,6 +192,22 @@ TEST(BinfileCache, RefusesWhatItCannotCache)
     EXPECT_EQ(cache.Size(), 4);
 }
 
+TEST(BinfileCache, StartsAtThePositionOfTheUnderlyingFile)
+{
+    // Positions of the cache are those of the underlying file, from the first call on.
+    uint8_t bytes[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    mbinfile under;
+    under.OpenMemory(bytes, 10, 0);
+    under.Seek(6);
+    binfilecache cache;
+    ASSERT_TRUE(cache.OpenCached(&under, 4));
+    EXPECT_EQ(cache.Tell(), 6);
+    EXPECT_EQ(cache.ReadU8(), 6);
+    EXPECT_EQ(cache.Tell(), 7);
+    EXPECT_EQ(cache.Seek(2), 2);
+    EXPECT_EQ(cache.ReadU8(), 2);
+}
+
 TEST(BinfileCache, ReadsMatchDirectReads)
 {
     Bytes data = NoiseBytes(1000);
