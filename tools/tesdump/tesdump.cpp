@@ -7,6 +7,7 @@
 // reason on standard error), 2 bad usage. Needs the scene and archive libraries.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@
 #define EXIT_FAILED 1
 #define EXIT_USAGE 2
 #define DISK_CACHE_SIZE 65536
+// A field table and its length, for a list entry.
+#define FIELDS(table) table, sizeof(table) / sizeof((table)[0])
 
 // Types
 
@@ -50,12 +53,100 @@ struct SPrinter {
     bool first_field = true;
 };
 
+// How one record field is printed.
+enum EFieldKind {
+    FIELD_STRING,  // char*, none printed as null
+    FIELD_CHARS,   // a terminated char array inside the record
+    FIELD_INT32,
+    FIELD_UINT32,
+    FIELD_UINT8,
+    FIELD_FLOAT,
+    FIELD_VECTOR,
+    FIELD_MATRIX,
+};
+
+// One printed field: its key, its kind and its place in the record.
+struct SField {
+    const char* key;
+    EFieldKind kind;
+    size_t offset;
+};
+
+// One list of the output: the world records of one type with the fields printed for each.
+struct SRecordList {
+    uint32_t type;
+    const char* list;    // the JSON member
+    const char* record;  // the first word of a text line
+    const SField* fields;
+    size_t count;
+};
+
 // Globals
 
 static const char g_usage[] =
     "usage: tesdump [--json] [--frame F] FILE\n"
     "FILE is a TES file, or ARCHIVE:NAME for a member of a CFL archive.\n"
     "Prints the scene after loading (or at frame F) in the scene library's axes.\n";
+
+static const SField g_object_fields[] = {
+    {"name", FIELD_STRING, offsetof(c_object, name)},
+    {"id", FIELD_INT32, offsetof(c_object, id)},
+    {"parent", FIELD_INT32, offsetof(c_object, parent)},
+    {"flags", FIELD_INT32, offsetof(c_object, flags)},
+    {"numverts", FIELD_INT32, offsetof(c_object, numverts)},
+    {"numfaces", FIELD_INT32, offsetof(c_object, numfaces)},
+    {"numuvw", FIELD_INT32, offsetof(c_object, numuvw)},
+    {"numcpv", FIELD_INT32, offsetof(c_object, numcpv)},
+    {"bbox_min", FIELD_VECTOR, offsetof(c_object, bbox_min)},
+    {"bbox_max", FIELD_VECTOR, offsetof(c_object, bbox_max)},
+    {"pivot", FIELD_VECTOR, offsetof(c_object, pivot)},
+    {"translate", FIELD_VECTOR, offsetof(c_object, translate)},
+    {"matrix", FIELD_MATRIX, offsetof(c_object, matrix)},
+};
+
+static const SField g_camera_fields[] = {
+    {"name", FIELD_STRING, offsetof(c_camera, name)},
+    {"id", FIELD_INT32, offsetof(c_camera, id)},
+    {"position", FIELD_VECTOR, offsetof(c_camera, position)},
+    {"target", FIELD_VECTOR, offsetof(c_camera, target)},
+    {"fov", FIELD_FLOAT, offsetof(c_camera, fov)},
+    {"roll", FIELD_FLOAT, offsetof(c_camera, roll)},
+};
+
+static const SField g_light_fields[] = {
+    {"name", FIELD_STRING, offsetof(c_light, name)},
+    {"id", FIELD_INT32, offsetof(c_light, id)},
+    {"type", FIELD_INT32, offsetof(c_light, type)},
+    {"position", FIELD_VECTOR, offsetof(c_light, position)},
+    {"target", FIELD_VECTOR, offsetof(c_light, target)},
+    {"color", FIELD_VECTOR, offsetof(c_light, color)},
+    {"inner_range", FIELD_FLOAT, offsetof(c_light, inner_range)},
+    {"outer_range", FIELD_FLOAT, offsetof(c_light, outer_range)},
+};
+
+static const SField g_material_fields[] = {
+    {"name", FIELD_STRING, offsetof(c_material, name)},
+    {"id", FIELD_INT32, offsetof(c_material, id)},
+    {"shading", FIELD_UINT32, offsetof(c_material, shading)},
+    {"flags", FIELD_UINT8, offsetof(c_material, flags)},
+    {"texture", FIELD_STRING, offsetof(c_material, texture) + offsetof(c_map, file)},
+};
+
+static const SField g_particleobj_fields[] = {
+    {"name", FIELD_STRING, offsetof(c_particleobj, name)},
+    {"id", FIELD_INT32, offsetof(c_particleobj, id)},
+    {"system_name", FIELD_CHARS, offsetof(c_particleobj, system_name)},
+    {"world_position", FIELD_VECTOR, offsetof(c_particleobj, world_position)},
+};
+
+// The lists in output order; the ambient light follows them.
+static const SRecordList g_lists[] = {
+    {SCN_OBJECT, "objects", "object", FIELDS(g_object_fields)},
+    {SCN_CAMERA, "cameras", "camera", FIELDS(g_camera_fields)},
+    {SCN_LIGHT, "lights", "light", FIELDS(g_light_fields)},
+    {SCN_MATERIAL, "materials", "material", FIELDS(g_material_fields)},
+    {SCN_PARTICLEOBJ, "particleobjs", "particleobj", FIELDS(g_particleobj_fields)},
+};
 
 // Functions
 
@@ -160,37 +251,7 @@ static void put_vector(const SPrinter& p, const c_vector& v) {
     fputs(p.json ? "]" : ")", stdout);
 }
 
-static void field(SPrinter& p, const char* key) {
-    if (p.json) {
-        printf("%s\"%s\": ", p.first_field ? "" : ", ", key);
-    } else {
-        printf("%s%s=", p.first_field ? "" : " ", key);
-    }
-    p.first_field = false;
-}
-
-static void field_string(SPrinter& p, const char* key, const char* value) {
-    field(p, key);
-    put_string(p, value);
-}
-
-static void field_int(SPrinter& p, const char* key, long long value) {
-    field(p, key);
-    printf("%lld", value);
-}
-
-static void field_float(SPrinter& p, const char* key, float value) {
-    field(p, key);
-    put_float(p, value);
-}
-
-static void field_vector(SPrinter& p, const char* key, const c_vector& value) {
-    field(p, key);
-    put_vector(p, value);
-}
-
-static void field_matrix(SPrinter& p, const char* key, const c_matrix& m) {
-    field(p, key);
+static void put_matrix(const SPrinter& p, const c_matrix& m) {
     fputs("[", stdout);
     for (int r = 0; r < 3; r++) {
         fputs(r ? ", [" : "[", stdout);
@@ -203,119 +264,75 @@ static void field_matrix(SPrinter& p, const char* key, const c_matrix& m) {
     fputs("]", stdout);
 }
 
-// Starts and ends one record of the list named `list`.
-static void begin_record(SPrinter& p, const char* list) {
+// The key of the next field, after a separator from the one before.
+static void field(SPrinter& p, const char* key) {
+    if (p.json) {
+        printf("%s\"%s\": ", p.first_field ? "" : ", ", key);
+    } else {
+        printf("%s%s=", p.first_field ? "" : " ", key);
+    }
+    p.first_field = false;
+}
+
+// One field of `record` as its table entry says.
+static void put_field(SPrinter& p, const SField& f, const void* record) {
+    const char* at = static_cast<const char*>(record) + f.offset;
+    field(p, f.key);
+    switch (f.kind) {
+        case FIELD_STRING: put_string(p, *reinterpret_cast<char* const*>(at)); break;
+        case FIELD_CHARS: put_string(p, at); break;
+        case FIELD_INT32:
+            printf("%d", static_cast<int>(*reinterpret_cast<const int32_t*>(at)));
+            break;
+        case FIELD_UINT32:
+            printf("%u", static_cast<unsigned>(*reinterpret_cast<const uint32_t*>(at)));
+            break;
+        case FIELD_UINT8:
+            printf("%u", static_cast<unsigned>(*reinterpret_cast<const uint8_t*>(at)));
+            break;
+        case FIELD_FLOAT: put_float(p, *reinterpret_cast<const float*>(at)); break;
+        case FIELD_VECTOR: put_vector(p, *reinterpret_cast<const c_vector*>(at)); break;
+        case FIELD_MATRIX: put_matrix(p, *reinterpret_cast<const c_matrix*>(at)); break;
+    }
+}
+
+// One record: a text line of "key=value" pairs, or a JSON object in its list.
+static void print_record(SPrinter& p, const SRecordList& list, const void* record) {
     if (p.json) {
         fputs(p.first_in_list ? "\n    {" : ",\n    {", stdout);
     } else {
-        printf("%s ", list);
+        printf("%s ", list.record);
     }
     p.first_in_list = false;
     p.first_field = true;
+    for (size_t i = 0; i < list.count; i++) put_field(p, list.fields[i], record);
+    fputs(p.json ? "}" : "\n", stdout);
 }
 
-static void end_record(const SPrinter& p) { fputs(p.json ? "}" : "\n", stdout); }
-
-static void print_object(SPrinter& p, const c_object* o) {
-    begin_record(p, "object");
-    field_string(p, "name", o->name);
-    field_int(p, "id", o->id);
-    field_int(p, "parent", o->parent);
-    field_int(p, "flags", o->flags);
-    field_int(p, "numverts", o->numverts);
-    field_int(p, "numfaces", o->numfaces);
-    field_int(p, "numuvw", o->numuvw);
-    field_int(p, "numcpv", o->numcpv);
-    field_vector(p, "bbox_min", o->bbox_min);
-    field_vector(p, "bbox_max", o->bbox_max);
-    field_vector(p, "pivot", o->pivot);
-    field_vector(p, "translate", o->translate);
-    field_matrix(p, "matrix", o->matrix);
-    end_record(p);
-}
-
-static void print_camera(SPrinter& p, const c_camera* c) {
-    begin_record(p, "camera");
-    field_string(p, "name", c->name);
-    field_int(p, "id", c->id);
-    field_vector(p, "position", c->position);
-    field_vector(p, "target", c->target);
-    field_float(p, "fov", c->fov);
-    field_float(p, "roll", c->roll);
-    end_record(p);
-}
-
-static void print_light(SPrinter& p, const c_light* l) {
-    begin_record(p, "light");
-    field_string(p, "name", l->name);
-    field_int(p, "id", l->id);
-    field_int(p, "type", l->type);
-    field_vector(p, "position", l->position);
-    field_vector(p, "target", l->target);
-    field_vector(p, "color", l->color);
-    field_float(p, "inner_range", l->inner_range);
-    field_float(p, "outer_range", l->outer_range);
-    end_record(p);
-}
-
-static void print_material(SPrinter& p, const c_material* m) {
-    begin_record(p, "material");
-    field_string(p, "name", m->name);
-    field_int(p, "id", m->id);
-    field_int(p, "shading", m->shading);
-    field_int(p, "flags", m->flags);
-    field_string(p, "texture", m->texture.file);
-    end_record(p);
-}
-
-static void print_particleobj(SPrinter& p, const c_particleobj* e) {
-    begin_record(p, "particleobj");
-    field_string(p, "name", e->name);
-    field_int(p, "id", e->id);
-    field_string(p, "system_name", e->system_name);
-    field_vector(p, "world_position", e->world_position);
-    end_record(p);
-}
-
-// Prints every world record of `type` as the list `list`.
-static void print_list(SPrinter& p, const c_scene* scene, uint32_t type, const char* list,
-                       bool last) {
-    if (p.json) printf("  \"%s\": [", list);
+// Every world record of the list's type, in world order.
+static void print_list(SPrinter& p, const c_scene* scene, const SRecordList& list) {
+    if (p.json) printf("  \"%s\": [", list.list);
     p.first_in_list = true;
     for (const w_NODE* node = scene->world; node; node = node->next) {
-        if (node->type != type) continue;
-        switch (type) {
-            case SCN_OBJECT: print_object(p, static_cast<const c_object*>(node->record)); break;
-            case SCN_CAMERA: print_camera(p, static_cast<const c_camera*>(node->record)); break;
-            case SCN_LIGHT: print_light(p, static_cast<const c_light*>(node->record)); break;
-            case SCN_MATERIAL: print_material(p, static_cast<const c_material*>(node->record)); break;
-            case SCN_PARTICLEOBJ:
-                print_particleobj(p, static_cast<const c_particleobj*>(node->record));
-                break;
-            default: break;
-        }
+        if (node->type == list.type) print_record(p, list, node->record);
     }
-    if (p.json) printf("%s]%s\n", p.first_in_list ? "" : "\n  ", last ? "" : ",");
+    if (p.json) printf("%s],\n", p.first_in_list ? "" : "\n  ");
 }
 
-static void print_ambient(SPrinter& p, const c_scene* scene) {
+// The first ambient light of the world (the one the world chunks define), or null.
+static void print_ambient(const SPrinter& p, const c_scene* scene) {
     const c_ambient* ambient = nullptr;
     for (const w_NODE* node = scene->world; node && !ambient; node = node->next) {
         if (node->type == SCN_AMBIENT) ambient = static_cast<const c_ambient*>(node->record);
     }
-    if (p.json) {
-        fputs("  \"ambient\": ", stdout);
-        if (ambient) {
-            put_vector(p, ambient->color);
-        } else {
-            fputs("null", stdout);
-        }
-        fputs(",\n", stdout);
-    } else if (ambient) {
-        fputs("ambient color=", stdout);
+    if (!p.json && !ambient) return;
+    fputs(p.json ? "  \"ambient\": " : "ambient color=", stdout);
+    if (ambient) {
         put_vector(p, ambient->color);
-        putchar('\n');
+    } else {
+        fputs("null", stdout);
     }
+    putchar('\n');
 }
 
 static void print_scene(const c_scene* scene, bool json) {
@@ -329,12 +346,8 @@ static void print_scene(const c_scene* scene, bool json) {
     } else {
         printf("frames %g to %g\n", scene->frame_start, scene->frame_end);
     }
-    print_list(p, scene, SCN_OBJECT, "objects", false);
-    print_list(p, scene, SCN_CAMERA, "cameras", false);
-    print_list(p, scene, SCN_LIGHT, "lights", false);
-    print_list(p, scene, SCN_MATERIAL, "materials", false);
+    for (const SRecordList& list : g_lists) print_list(p, scene, list);
     print_ambient(p, scene);
-    print_list(p, scene, SCN_PARTICLEOBJ, "particleobjs", true);
     if (json) printf("}\n");
 }
 

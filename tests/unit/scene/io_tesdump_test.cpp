@@ -60,7 +60,58 @@ std::vector<uint8_t> moving_box() {
     return tes_write(d);
 }
 
+// One record of every listed kind beside the box: a spotlight, a particle emitter, a textured
+// material and the ambient light.
+std::vector<uint8_t> every_kind() {
+    STesScene d;
+    STesMaterial snow = tes_material("Snow");
+    snow.texture.file = "snow.png";
+    d.materials = {snow};
+    d.ambient = c_vector{0.25f, 0.5f, 1.0f};
+    d.meshes = {square_mesh("Box")};
+    STesLight lamp;
+    lamp.name = "Lamp";
+    lamp.position = {1, 2, 3};
+    lamp.color = {1, 0.5f, 0.25f};
+    lamp.spot = STesSpot{{0, 0, 0}, 20, 40};
+    lamp.inner_range = 1;
+    lamp.outer_range = 9;
+    d.lights = {lamp};
+    STesEmitter chimney;
+    chimney.name = "Chimney";
+    chimney.system_name = "smoke";
+    d.emitters = {chimney};
+    d.nodes = {tes_node(0xB002, "Box")};
+    return tes_write(d);
+}
+
 }  // namespace
+
+// Every list and field of the JSON form, the lists in their order with the ambient light last.
+TEST(Tesdump, JsonListsEveryKindOfRecord) {
+    std::string path = write_temp("tesdump_every.tes", every_kind());
+    SRun run = run_tesdump("--json " + path);
+    ASSERT_EQ(run.code, 0) << run.out;
+    const char* expected[] = {
+        "\"name\": \"Lamp\", \"id\": 3, \"type\": 2, \"position\": [1, 2, 3], "
+        "\"target\": [0, 0, 0], \"color\": [1, 0.5, 0.25], \"inner_range\": 1, "
+        "\"outer_range\": 9}",
+        "\"name\": \"Snow\", \"id\": 0, \"shading\": 256, \"flags\": 0, "
+        "\"texture\": \"snow.png\"}",
+        "\"name\": \"Chimney\", \"id\": 4, \"system_name\": \"smoke\", "
+        "\"world_position\": [0, 0, 0]}",
+        "\"ambient\": [0.25, 0.5, 1]\n}",
+    };
+    for (const char* text : expected) EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    size_t previous = 0;
+    for (const char* list : {"\"frame_start\"", "\"frame_end\"", "\"objects\"", "\"cameras\"",
+                             "\"lights\"", "\"materials\"", "\"particleobjs\"", "\"ambient\""}) {
+        size_t at = run.out.find(list);
+        ASSERT_NE(at, std::string::npos) << list;
+        EXPECT_GT(at, previous) << list;
+        previous = at;
+    }
+}
 
 TEST(Tesdump, JsonOfTheLoadedScene) {
     std::string path = write_temp("tesdump_box.tes", moving_box());
