@@ -30,11 +30,13 @@
 
 enum MusicMode { MUSIC_CLOSED, MUSIC_DEVICE, MUSIC_OFFLINE };
 
-// A one-time position sync.
+// A one-time position sync; once fired it stays listed, with the frame its row started on.
 struct MusicSync {
   int order;
   int row;
   std::atomic<uint8_t>* flag;
+  bool fired;
+  uint64_t frame;
 };
 
 // The loaded module and what the mixing thread keeps about it; guarded by `lock`.
@@ -100,16 +102,14 @@ static bool IsAcceptedImage(openmpt_module* module, const void* image, size_t si
   return accepted;
 }
 
-// Raises and removes every sync on the position just reached. Caller holds the lock.
+// Raises every sync not yet fired on the position just reached, noting the row's first frame.
+// Caller holds the lock.
 static void RaiseSyncs(int order, int row) {
-  auto& syncs = player.syncs;
-  for (size_t i = 0; i < syncs.size();) {
-    if (syncs[i].order == order && syncs[i].row == row) {
-      syncs[i].flag->store(1);
-      syncs.erase(syncs.begin() + i);
-    } else {
-      i++;
-    }
+  for (MusicSync& sync : player.syncs) {
+    if (sync.fired || sync.order != order || sync.row != row) continue;
+    sync.fired = true;
+    sync.frame = player.rowStartFrame;
+    sync.flag->store(1);
   }
 }
 
@@ -272,8 +272,19 @@ bool MusicSetSync(int order, int row, std::atomic<uint8_t>* flag) {
   if (!flag || order < 0 || order > 0xFFFF || row < 0 || row > 0xFFFF) return false;
   std::lock_guard<std::mutex> hold(player.lock);
   if (!player.module) return false;
-  player.syncs.push_back(MusicSync{order, row, flag});
+  player.syncs.push_back(MusicSync{order, row, flag, false, 0});
   return true;
+}
+
+bool MusicSyncFrame(const std::atomic<uint8_t>* flag, uint64_t* frame) {
+  std::lock_guard<std::mutex> hold(player.lock);
+  bool found = false;
+  for (const MusicSync& sync : player.syncs) {
+    if (!sync.fired || sync.flag != flag || (found && sync.frame < *frame)) continue;
+    *frame = sync.frame;
+    found = true;
+  }
+  return found;
 }
 
 // The fade's effects apply only while the module it began on is still loaded.

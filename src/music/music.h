@@ -67,11 +67,16 @@ int MusicGetVolume();
 int MusicGetGain();
 
 // Sets a one-time sync on the loaded module: when the audio that starts pattern row `row` of order
-// `order` is mixed, the mixing thread writes 1 into *flag (and does nothing else), and the sync is
-// removed, so it never fires again even when the module loops. It fires on the row's first
-// sample, so its flag is up by the end of the block that holds it.
+// `order` is mixed, the mixing thread writes 1 into *flag (its only write outside the layer), and
+// the sync is spent, so it never fires again even when the module loops. It fires on the row's
+// first sample, so its flag is up by the end of the block that holds it.
 // False when no module is loaded, when flag is null, or order or row lie outside 0..65535.
 bool MusicSetSync(int order, int row, std::atomic<uint8_t>* flag);
+
+// The frame, counted as MusicFramesMixed counts, on which the row of the latest sync fired on
+// `flag` started, into *frame; exact even when the flag is read blocks later. False (and *frame
+// untouched) when no sync set with this flag has fired since the module was loaded.
+bool MusicSyncFrame(const std::atomic<uint8_t>* flag, uint64_t* frame);
 
 // Starts the fade-out thread: it sets the output gain from musicVolume down to 0 one step every
 // 40 ms, sleeps 100 ms, stops the module, sleeps 100 ms and clears fadeBusy. Its steps and its

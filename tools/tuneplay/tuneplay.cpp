@@ -4,6 +4,7 @@
 // the first sample of its row.
 // Needs: music (the player layer), base (clock).
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -127,15 +129,22 @@ static bool ReadFile(const char* path, std::vector<uint8_t>* out) {
   return ok;
 }
 
-// Prints every sync that fired since the last call, timed at the start of the row now playing.
+// Prints every sync that fired since the last call, in the order their rows started, each timed
+// at the first frame of its own row.
 static void ReportSyncs(Options* options) {
+  std::vector<std::pair<uint64_t, const SyncRequest*>> fired;
   for (auto& sync : options->syncs) {
-    if (sync->flag.exchange(0)) {
-      std::printf("sync %d:%d at %.3f s\n", sync->order, sync->row,
-                  (double)MusicRowStartFrame() / MUSIC_RATE);
-      std::fflush(stdout);
+    uint64_t frame = 0;
+    if (sync->flag.exchange(0) && MusicSyncFrame(&sync->flag, &frame)) {
+      fired.push_back({frame, sync.get()});
     }
   }
+  std::stable_sort(fired.begin(), fired.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [frame, sync] : fired) {
+    std::printf("sync %d:%d at %.3f s\n", sync->order, sync->row, (double)frame / MUSIC_RATE);
+  }
+  if (!fired.empty()) std::fflush(stdout);
 }
 
 static void PutLE(uint8_t* at, uint32_t value, int bytes) {

@@ -188,18 +188,29 @@ TEST_F(Player, SyncsFireOnceOnTheFirstSampleOfTheirRow) {
   }
 }
 
-// With the output taken in large blocks the flag is seen later, but the row start is the same.
+// With the output taken in large blocks the flag is seen later, but the row start is the same;
+// when one block holds the starts of two rows, each sync still knows the frame of its own row.
 TEST_F(Player, SyncsAreExactWhateverTheBlockSize) {
   const int speed = 3;
   Bytes mod = MakeMod(2, speed);
-  for (size_t block : {64u, 1024u, 5000u}) {
+  for (size_t block : {64u, 1024u, 5000u, 20000u}) {
     ASSERT_TRUE(MusicLoad(mod.data(), mod.size()));
-    SyncRecorder rec(1);
+    SyncRecorder rec(2);
     ASSERT_TRUE(MusicSetSync(1, 17, rec.Flag(0)));
+    ASSERT_TRUE(MusicSetSync(1, 16, rec.Flag(1)));
+    uint64_t frame = 12345;
+    EXPECT_FALSE(MusicSyncFrame(rec.Flag(0), &frame)) << "not fired yet";
+    EXPECT_EQ(frame, 12345u);
     MusicPlay();
     rec.Render(RowStart(1, 18, speed), block);
     ASSERT_EQ(rec.Fired(0).size(), 1u) << block;
     EXPECT_EQ(rec.Fired(0)[0], RowStart(1, 17, speed)) << block;
+    for (int i = 0; i < 2; i++) {
+      ASSERT_TRUE(MusicSyncFrame(rec.Flag(i), &frame)) << block;
+      EXPECT_EQ(frame, RowStart(1, 17 - i, speed)) << block << " row " << 17 - i;
+    }
+    MusicUnload();
+    EXPECT_FALSE(MusicSyncFrame(rec.Flag(0), &frame)) << "forgotten with its module";
   }
 }
 

@@ -25,9 +25,10 @@ std::string ReadText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-ToolRun Tuneplay(const std::string& args) {
+// Runs tuneplay with `args`; `environment` is put before the command ("NAME=value ").
+ToolRun Tuneplay(const std::string& args, const std::string& environment = "") {
   std::string out = Scratch("stdout"), err = Scratch("stderr");
-  std::string command = std::string(TUNEPLAY) + " " + args + " >" + out +
+  std::string command = environment + std::string(TUNEPLAY) + " " + args + " >" + out +
                         " 2>" + err;
   int status = std::system(command.c_str());
   ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
@@ -77,6 +78,32 @@ TEST(Tuneplay, RendersAWavWithSyncReports) {
   }
   std::remove(module.c_str());
   std::remove(wav.c_str());
+}
+
+// Played on a device (SDL's dummy driver), the mixing thread takes 1024 frames at a time, so at
+// speed 1 rows 0 and 1, or 7 and 8, start within one block; each report still names its own row's
+// start, and they come in the order the rows start.
+TEST(Tuneplay, DeviceSyncReportsNameTheirOwnRows) {
+  const int speed = 1;
+  Bytes mod = MakeMod(1, speed);
+  std::string module = Scratch("fast.mod");
+  FILE* f = std::fopen(module.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(mod.data(), 1, mod.size(), f);
+  std::fclose(f);
+
+  ToolRun run = Tuneplay("--seconds 0.4 --sync 0:8 --sync 0:7 --sync 0:1 --sync 0:0 " + module,
+                         "SDL_AUDIODRIVER=dummy ");
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::string expected;
+  for (int row : {0, 1, 7, 8}) {
+    char line[64];
+    std::snprintf(line, sizeof line, "sync 0:%d at %.3f s\n", row,
+                  RowStart(0, row, speed) / 44100.0);
+    expected += line;
+  }
+  EXPECT_EQ(run.out, expected);
+  std::remove(module.c_str());
 }
 
 TEST(Tuneplay, ErrorsAndUsage) {
