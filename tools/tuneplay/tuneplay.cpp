@@ -23,6 +23,7 @@
 #define RENDER_BLOCK 64  // frames; shorter than any row, so a block holds at most one row start
 #define DEVICE_POLL_MS 5
 #define WAV_HEADER_BYTES 44
+#define WAV_MAX_DATA_BYTES (0xFFFFFFFFu - 36)  // the RIFF size field counts 36 header bytes too
 
 // A requested sync and its flag.
 struct SyncRequest {
@@ -44,7 +45,8 @@ static const char usage[] =
     "usage: tuneplay [--wav OUT] [--seconds S] [--volume V] [--sync ORDER:ROW]... FILE\n"
     "Plays a MOD, XM or IT module through the music layer for S seconds (default 30) at volume\n"
     "V (0..100, default 100). --wav OUT renders to a 44100 Hz 16-bit stereo WAV file instead,\n"
-    "without a sound device. Each --sync prints \"sync ORDER:ROW at T s\" when that row starts.\n";
+    "without a sound device (at most 24347 s). Each --sync prints \"sync ORDER:ROW at T s\"\n"
+    "when that row starts.\n";
 
 static int UsageError(const char* why) {
   std::fprintf(stderr, "tuneplay: %s\n%s", why, usage);
@@ -115,7 +117,11 @@ static int ParseArguments(int argc, char** argv, Options* options) {
     }
     i++;
   }
-  return options->file ? -1 : UsageError("no module file");
+  if (!options->file) return UsageError("no module file");
+  if (options->wav && options->seconds * MUSIC_RATE * MUSIC_CHANNELS * 2 > WAV_MAX_DATA_BYTES) {
+    return UsageError("--seconds too long for a WAV file");
+  }
+  return -1;
 }
 
 static bool ReadFile(const char* path, std::vector<uint8_t>* out) {

@@ -122,7 +122,10 @@ TEST(Tuneplay, ErrorsAndUsage) {
     int code;
   } cases[] = {{"", 2},           {"--wav", 2},        {"--seconds 0 x.mod", 2},
                {"--sync 3 x.mod", 2}, {"--sync 1:x x.mod", 2}, {"--volume ten x.mod", 2},
-               {"--bogus x.mod", 2},  {"a.mod b.mod", 2},      {"--help", 0}};
+               {"--bogus x.mod", 2},  {"a.mod b.mod", 2},      {"--help", 0},
+               // A WAV file's sizes are 32-bit: more than about 24347 s cannot be written.
+               {"--wav no-such-folder/x.wav --seconds 30000 x.mod", 2},
+               {"--seconds 30000 x.mod", 1}};
   for (const Case& c : cases) EXPECT_EQ(Tuneplay(c.args).code, c.code) << c.args;
   EXPECT_NE(Tuneplay("--help").out.find("usage: tuneplay"), std::string::npos);
   std::remove(junk.c_str());
