@@ -5,29 +5,11 @@
 #include <vector>
 
 #include "anim_fixture.h"
-#include "archive/binfile.h"
-#include "scene/tes_writer.h"
+#include "io_fixture.h"
 
 namespace {
 
 using anim_test::ExpectVectorNear;
-
-STesTrack FileTrack(int kind, std::vector<STesKey> keys) {
-    STesTrack track;
-    track.kind = kind;
-    track.keys = std::move(keys);
-    return track;
-}
-
-STesKey FileKey(int32_t frame, float a, float b = 0, float c = 0, float d = 0) {
-    STesKey key;
-    key.frame = frame;
-    key.value[0] = a;
-    key.value[1] = b;
-    key.value[2] = c;
-    key.value[3] = d;
-    return key;
-}
 
 // A mesh "Spin" with the vertex (1, 0, 0) turning a quarter about y over frames 0..20 while it
 // moves from (0, 0, 0) to (0, 4, 0), and a camera "Cam" sliding along x towards its target.
@@ -46,43 +28,36 @@ STesScene SpinScene() {
 
     STesNode spin;
     spin.name = "Spin";
-    spin.tracks.push_back(FileTrack(KEY_POS, {FileKey(0, 0, 0, 0), FileKey(20, 0, 4, 0)}));
-    spin.tracks.push_back(FileTrack(
-        KEY_ROT, {FileKey(0, 0, 0, 1, 0), FileKey(20, static_cast<float>(M_PI / 2), 0, 1, 0)}));
-    spin.tracks.push_back(FileTrack(KEY_SCALE, {FileKey(0, 1, 1, 1)}));
+    spin.tracks.push_back(STesTrack{KEY_POS, 0, {tes_key(0, 0, 0, 0), tes_key(20, 0, 4, 0)}});
+    spin.tracks.push_back(STesTrack{
+        KEY_ROT, 0, {tes_key(0, 0, 0, 1, 0), tes_key(20, static_cast<float>(M_PI / 2), 0, 1, 0)}});
+    spin.tracks.push_back(STesTrack{KEY_SCALE, 0, {tes_key(0, 1, 1, 1)}});
     scene.nodes.push_back(spin);
     STesNode cam;
     cam.tag = 0xB003;
     cam.name = "Cam";
-    cam.tracks.push_back(FileTrack(KEY_POS, {FileKey(0, 0, 0, -10), FileKey(20, 10, 0, -10)}));
-    cam.tracks.push_back(FileTrack(KEY_FOV, {FileKey(0, 90)}));
+    cam.tracks.push_back(STesTrack{KEY_POS, 0, {tes_key(0, 0, 0, -10), tes_key(20, 10, 0, -10)}});
+    cam.tracks.push_back(STesTrack{KEY_FOV, 0, {tes_key(0, 90)}});
     scene.nodes.push_back(cam);
     STesNode target;
     target.tag = 0xB004;
     target.name = "Cam.target";
-    target.tracks.push_back(FileTrack(KEY_POS, {FileKey(0, 0, 0, 0)}));
+    target.tracks.push_back(STesTrack{KEY_POS, 0, {tes_key(0, 0, 0, 0)}});
     scene.nodes.push_back(target);
     return scene;
 }
 
 TEST(AnimTes, LoadedTracksAnimateToKnownPositions) {
     for (int flags : {KF_TRANSFORM + 0, KF_TRANSFORM | KF_SLERP}) {
-        std::vector<uint8_t> bytes = tes_write(SpinScene());
         scn_startup(flags);
-        c_scene* scene = nullptr;
-        ASSERT_EQ(scn_new_scene(&scene), 0);
-        mbinfile file;
-        file.OpenMemory(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-        ASSERT_EQ(scn_read_world(&file, scene, SCN_FILE_TES), 0);
-        ASSERT_EQ(scn_read_motion(&file, scene, SCN_FILE_TES), 0);
-        scn_use_scene(scene);
-        w_NODE* node = nullptr;
-        scn_find_name("Spin", &node);
-        ASSERT_NE(node, nullptr);
-        c_object* spin = static_cast<c_object*>(node->record);
-        scn_find_name("Cam", &node);
-        ASSERT_NE(node, nullptr);
-        c_camera* cam = static_cast<c_camera*>(node->record);
+        SLoadedScene s;
+        s.load(tes_write(SpinScene()));
+        ASSERT_EQ(s.world, 0);
+        ASSERT_EQ(s.motion, 0);
+        c_object* spin = s.find<c_object>("Spin");
+        ASSERT_NE(spin, nullptr);
+        c_camera* cam = s.find<c_camera>("Cam");
+        ASSERT_NE(cam, nullptr);
         cam->width = 640;
         cam->height = 480;
         cam->aspect = 0.75f;
@@ -107,12 +82,8 @@ TEST(AnimTes, LoadedTracksAnimateToKnownPositions) {
         c_vector eye = {5, 0, -10}, world = {h, 2, -h}, origin = {0, 0, 0};
         EXPECT_NEAR(vector_distance(&spin->vertices[0].pvert, &origin),
                     vector_distance(&world, &eye), 1e-4);
-
-        scn_release_motion(scene);
-        scn_release_world(scene);
-        DIAG_FREE(scene);
-        scn_shutdown();
     }
+    scn_shutdown();
 }
 
 }  // namespace

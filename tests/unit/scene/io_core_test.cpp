@@ -8,6 +8,20 @@
 
 #include "io_fixture.h"
 
+namespace {
+
+// Frees a scene whose keyframer nodes a test added by hand (without track sets) and the scene.
+void free_hand_made(c_scene* scene) {
+    for (k_NODE* node = scene->keyframer; node;) {
+        k_NODE* next = node->next;
+        DIAG_FREE(node);
+        node = next;
+    }
+    DIAG_FREE(scene);
+}
+
+}  // namespace
+
 TEST(SceneErrorText, EveryCodeHasItsText) {
     const struct {
         int code;
@@ -123,12 +137,7 @@ TEST_F(SceneIoTest, NodesLinkBelowEveryNodeOfTheParentId) {
     EXPECT_EQ(n1->child, n3);
     EXPECT_EQ(n3->parent, n1);
     EXPECT_EQ(n3->record, &records[3]);
-    for (k_NODE* node = scene->keyframer; node;) {
-        k_NODE* next = node->next;
-        DIAG_FREE(node);
-        node = next;
-    }
-    DIAG_FREE(scene);
+    free_hand_made(scene);
 }
 
 // Every track kind offered to every node type lands where the attachment table says.
@@ -188,12 +197,7 @@ TEST_F(SceneIoTest, TracksAttachByTheAttachmentTable) {
 
     EXPECT_EQ(scn_set_track(KEY_POS, 99, pos), SCN_ERR_UNDEFINED);
     EXPECT_STREQ(scn_error_text(SCN_ERR_UNDEFINED), "internal error");
-    for (k_NODE* node = scene->keyframer; node;) {
-        k_NODE* next = node->next;
-        DIAG_FREE(node);
-        node = next;
-    }
-    DIAG_FREE(scene);
+    free_hand_made(scene);
 }
 
 TEST_F(SceneIoTest, ReleaseEmptiesListsAndRefusesEmptyOnes) {

@@ -70,6 +70,17 @@ inline STesMesh square_mesh(const char* name) {
     return mesh;
 }
 
+// A key of a track description: its frame and up to four value floats.
+inline STesKey tes_key(int32_t frame, float a, float b = 0, float c = 0, float d = 0) {
+    STesKey key;
+    key.frame = frame;
+    key.value[0] = a;
+    key.value[1] = b;
+    key.value[2] = c;
+    key.value[3] = d;
+    return key;
+}
+
 // Description records with just a name (and for nodes a tag and an optional node id chunk).
 inline STesNode tes_node(uint16_t tag, const char* name, std::optional<uint16_t> id = {}) {
     STesNode node;

@@ -10,33 +10,32 @@
 
 namespace {
 
+// One chunk `id` holding what `body` writes.
+std::vector<uint8_t> chunk(uint16_t id, const std::function<void(STesBytes&)>& body) {
+    STesBytes out;
+    size_t offset = out.begin_chunk(id);
+    body(out);
+    out.end_chunk(offset);
+    return out.data;
+}
+
 // The main chunk and mesh data chunk around `body` (raw chunks), version byte 3 at offset 28.
 std::vector<uint8_t> world_file(const std::vector<uint8_t>& body) {
-    STesBytes out;
-    size_t main = out.begin_chunk(0x4D4D);
-    size_t version = out.begin_chunk(0x0002);
-    out.u32(3);
-    out.end_chunk(version);
-    size_t mesh_data = out.begin_chunk(0x3D3D);
-    size_t mesh_version = out.begin_chunk(0x3D3E);
-    out.u32(3);
-    out.end_chunk(mesh_version);
-    out.raw(body);
-    out.end_chunk(mesh_data);
-    out.end_chunk(main);
-    return out.data;
+    return chunk(0x4D4D, [&](STesBytes& main) {
+        main.raw(chunk(0x0002, [](STesBytes& b) { b.u32(3); }));
+        main.raw(chunk(0x3D3D, [&](STesBytes& mesh_data) {
+            mesh_data.raw(chunk(0x3D3E, [](STesBytes& b) { b.u32(3); }));
+            mesh_data.raw(body);
+        }));
+    });
 }
 
 // An object block named `name` holding a triangle mesh with `body` inside.
 std::vector<uint8_t> mesh_block(const std::string& name, const std::vector<uint8_t>& body) {
-    STesBytes out;
-    size_t block = out.begin_chunk(0x4000);
-    out.str(name);
-    size_t mesh = out.begin_chunk(0x4100);
-    out.raw(body);
-    out.end_chunk(mesh);
-    out.end_chunk(block);
-    return out.data;
+    return chunk(0x4000, [&](STesBytes& block) {
+        block.str(name);
+        block.raw(chunk(0x4100, [&](STesBytes& mesh) { mesh.raw(body); }));
+    });
 }
 
 std::vector<uint8_t> described(const std::function<void(STesScene&)>& change) {
@@ -100,11 +99,7 @@ std::vector<SBadFile> bad_files() {
          5, 0},
         {"face colour indices before the face list",
          [] {
-             STesBytes body;
-             size_t list = body.begin_chunk(0x4124);
-             body.u16(0);
-             body.end_chunk(list);
-             return world_file(mesh_block("Early", body.data));
+             return world_file(mesh_block("Early", chunk(0x4124, [](STesBytes& b) { b.u16(0); })));
          },
          5, 0},
         {"name longer than the name buffer",
@@ -114,13 +109,7 @@ std::vector<SBadFile> bad_files() {
          [] { return described([](STesScene& d) { d.meshes[0].name = std::string(127, 'n'); }); },
          0, SCN_ERR_UNDEFINED},  // then the node "Box" names no record
         {"string without terminator at the end of its chunk",
-         [] {
-             STesBytes body;
-             size_t block = body.begin_chunk(0x4000);
-             body.u8('A');
-             body.end_chunk(block);
-             return world_file(body.data);
-         },
+         [] { return world_file(chunk(0x4000, [](STesBytes& b) { b.u8('A'); })); },
          3, 0},
         {"chunk shorter than its header",
          [] {
@@ -132,43 +121,32 @@ std::vector<SBadFile> bad_files() {
          3, 0},
         {"chunk running past its parent",
          [] {
-             STesBytes body;
-             size_t list = body.begin_chunk(0x4110);
-             body.u16(0);
-             body.end_chunk(list);
-             std::vector<uint8_t> bytes = world_file(mesh_block("Long", body.data));
+             std::vector<uint8_t> bytes =
+                 world_file(mesh_block("Long", chunk(0x4110, [](STesBytes& b) { b.u16(0); })));
              bytes[bytes.size() - 8 + 2] = 0x40;  // the vertex list's length: 64 bytes
              return bytes;
          },
          3, 0},
         {"vertex count larger than its chunk",
          [] {
-             STesBytes body;
-             size_t list = body.begin_chunk(0x4110);
-             body.u16(1000);
-             body.vec({1, 2, 3});
-             body.end_chunk(list);
-             return world_file(mesh_block("Many", body.data));
+             return world_file(mesh_block("Many", chunk(0x4110, [](STesBytes& b) {
+                                              b.u16(1000);
+                                              b.vec({1, 2, 3});
+                                          })));
          },
          3, 0},
         {"face count larger than its chunk",
          [] {
-             STesBytes body;
-             size_t list = body.begin_chunk(0x4120);
-             body.u16(0xFFFF);
-             body.end_chunk(list);
-             return world_file(mesh_block("Faces", body.data));
+             return world_file(
+                 mesh_block("Faces", chunk(0x4120, [](STesBytes& b) { b.u16(0xFFFF); })));
          },
          3, 0},
         {"a second vertex list for the same mesh",
          [] {
-             STesBytes body;
-             for (int i = 0; i < 2; i++) {
-                 size_t list = body.begin_chunk(0x4110);
-                 body.u16(0);
-                 body.end_chunk(list);
-             }
-             return world_file(mesh_block("Twice", body.data));
+             const std::vector<uint8_t> list = chunk(0x4110, [](STesBytes& b) { b.u16(0); });
+             std::vector<uint8_t> lists = list;
+             lists.insert(lists.end(), list.begin(), list.end());
+             return world_file(mesh_block("Twice", lists));
          },
          3, 0},
         {"nesting deeper than the reader follows",
@@ -184,24 +162,14 @@ std::vector<SBadFile> bad_files() {
          },
          3, 0},
         {"material chunk without a material",
-         [] {
-             STesBytes body;
-             size_t shading = body.begin_chunk(0xA100);
-             body.u32(0x100);
-             body.end_chunk(shading);
-             return world_file(body.data);
-         },
+         [] { return world_file(chunk(0xA100, [](STesBytes& b) { b.u32(0x100); })); },
          3, 0},
         {"particle emitter cut short",
          [] {
-             STesBytes body;
-             size_t block = body.begin_chunk(0x4000);
-             body.str("Smoke");
-             size_t emitter = body.begin_chunk(0x4800);
-             for (int i = 0; i < 40; i++) body.u8(0);
-             body.end_chunk(emitter);
-             body.end_chunk(block);
-             return world_file(body.data);
+             return world_file(chunk(0x4000, [](STesBytes& block) {
+                 block.str("Smoke");
+                 block.raw(chunk(0x4800, [](STesBytes& b) { b.raw(std::vector<uint8_t>(40, 0)); }));
+             }));
          },
          3, 0},
         {"file shorter than the version byte", [] { return std::vector<uint8_t>(20, 2); }, 3, 0},

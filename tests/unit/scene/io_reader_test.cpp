@@ -18,16 +18,6 @@ void expect_vector(const c_vector& actual, float x, float y, float z, const char
     EXPECT_FLOAT_EQ(actual.z, z) << what;
 }
 
-STesKey key_at(int32_t frame, float a, float b = 0, float c = 0, float d = 0) {
-    STesKey key;
-    key.frame = frame;
-    key.value[0] = a;
-    key.value[1] = b;
-    key.value[2] = c;
-    key.value[3] = d;
-    return key;
-}
-
 // One record of every kind, with a keyframer node for each.
 STesScene full_scene() {
     STesScene d;
@@ -102,11 +92,11 @@ STesScene full_scene() {
     d.frame_end = 50;
     STesNode tree = tes_node(0xB002, "Tree");
     tree.pivot = c_vector{0.5f, 0, 0.5f};
-    STesTrack pos{KEY_POS, 0, {key_at(0, 1, 2, 3), key_at(50, 4, 5, 6)}};
+    STesTrack pos{KEY_POS, 0, {tes_key(0, 1, 2, 3), tes_key(50, 4, 5, 6)}};
     tree.tracks = {pos};
     STesNode camera = tes_node(0xB003, "Cam");
     STesNode target = tes_node(0xB004, "Cam.target");
-    target.tracks = {STesTrack{KEY_POS, 0, {key_at(0, 0, 2, 0)}}};
+    target.tracks = {STesTrack{KEY_POS, 0, {tes_key(0, 0, 2, 0)}}};
     STesNode light = tes_node(0xB005, "Omni");
     STesNode spot_node = tes_node(0xB007, "Spot");
     STesNode spot_target = tes_node(0xB006, "Spot");
@@ -340,7 +330,7 @@ TEST_F(SceneIoTest, HideKeysToggleOnZeroAndFollowTheSignOtherwise) {
     } keys[] = {{0, 1}, {0, 0}, {-2, 1}, {0, 0}, {3, 0}, {0, 0}, {nan, 0}, {0, 0}, {0, 1}};
     STesTrack hide{KEY_HIDE, 0, {}};
     for (size_t i = 0; i < sizeof(keys) / sizeof(keys[0]); i++) {
-        hide.keys.push_back(key_at(static_cast<int32_t>(i * 10), keys[i].h));
+        hide.keys.push_back(tes_key(static_cast<int32_t>(i * 10), keys[i].h));
     }
     STesScene d;
     d.meshes = {square_mesh("Box")};
@@ -447,8 +437,8 @@ TEST_F(SceneIoTest, RotationKeysAccumulateAngleAndRotation) {
     STesScene d;
     d.meshes = {square_mesh("Spin")};
     STesNode node = tes_node(0xB002, "Spin");
-    node.tracks = {STesTrack{KEY_ROT, 0, {key_at(0, 0.5f, 0, 1, 0), key_at(10, 0.25f, 0, 1, 0),
-                                          key_at(20, 1.0f, 1, 0, 0)}}};
+    node.tracks = {STesTrack{KEY_ROT, 0, {tes_key(0, 0.5f, 0, 1, 0), tes_key(10, 0.25f, 0, 1, 0),
+                                          tes_key(20, 1.0f, 1, 0, 0)}}};
     d.nodes = {node};
     SLoadedScene s;
     s.load(tes_write(d));
@@ -482,19 +472,19 @@ TEST_F(SceneIoTest, TrackFlagsSplineParametersAndMorphTargets) {
     STesScene d;
     d.meshes = {square_mesh("From"), square_mesh("To")};
     STesNode node = tes_node(0xB002, "From");
-    STesKey eased = key_at(0, 1, 2, 3);
+    STesKey eased = tes_key(0, 1, 2, 3);
     eased.tens = 0.1f;
     eased.cont = 0.2f;
     eased.bias = 0.3f;
     eased.easeto = 0.4f;
     eased.easefrom = 0.5f;
-    STesKey m0 = key_at(0, 0);
+    STesKey m0 = tes_key(0, 0);
     m0.object = "From";
-    STesKey m1 = key_at(10, 0);
+    STesKey m1 = tes_key(10, 0);
     m1.object = "To";
-    node.tracks = {STesTrack{KEY_POS, 3, {eased, key_at(10, 0, 0, 0)}},
-                   STesTrack{KEY_SCALE, 2, {key_at(0, 1, 1, 1), key_at(10, 2, 2, 2)}},
-                   STesTrack{KEY_HIDE, 1, {key_at(0, 0)}},
+    node.tracks = {STesTrack{KEY_POS, 3, {eased, tes_key(10, 0, 0, 0)}},
+                   STesTrack{KEY_SCALE, 2, {tes_key(0, 1, 1, 1), tes_key(10, 2, 2, 2)}},
+                   STesTrack{KEY_HIDE, 1, {tes_key(0, 0)}},
                    STesTrack{KEY_MORPH, 0, {m0, m1}}};
     d.nodes = {node};
     SLoadedScene s;
