@@ -41,6 +41,25 @@ struct Options {
   std::vector<std::unique_ptr<SyncRequest>> syncs;
 };
 
+// An option that takes a value: its parser, and the complaint when the value is bad.
+struct OptionRule {
+  const char* name;
+  bool (*parse)(const char* value, Options* options);
+  const char* error;
+};
+
+static bool ParseWav(const char* text, Options* options);
+static bool ParseSeconds(const char* text, Options* options);
+static bool ParseVolume(const char* text, Options* options);
+static bool ParseSync(const char* text, Options* options);
+
+static const OptionRule optionRules[] = {
+    {"--wav", ParseWav, "bad --wav"},
+    {"--seconds", ParseSeconds, "bad --seconds"},
+    {"--volume", ParseVolume, "bad --volume"},
+    {"--sync", ParseSync, "bad --sync, want ORDER:ROW"},
+};
+
 static const char usage[] =
     "usage: tuneplay [--wav OUT] [--seconds S] [--volume V] [--sync ORDER:ROW]... FILE\n"
     "Plays a MOD, XM or IT module through the music layer for S seconds (default 30) at volume\n"
@@ -67,12 +86,22 @@ static bool ParseInt(const char* text, long low, long high, int* out) {
   return true;
 }
 
-static bool ParseSeconds(const char* text, double* out) {
+static bool ParseWav(const char* text, Options* options) {
+  options->wav = text;
+  return *text != 0;
+}
+
+static bool ParseSeconds(const char* text, Options* options) {
   char* end;
   double value = std::strtod(text, &end);
   if (end == text || *end || !(value > 0) || value > 86400) return false;
-  *out = value;
+  options->seconds = value;
   return true;
+}
+
+// Any integer; the layer clamps it to 0..100.
+static bool ParseVolume(const char* text, Options* options) {
+  return ParseInt(text, -1000000, 1000000, &options->volume);
 }
 
 static bool ParseSync(const char* text, Options* options) {
@@ -87,35 +116,31 @@ static bool ParseSync(const char* text, Options* options) {
   return true;
 }
 
+static const OptionRule* FindOption(const char* name) {
+  for (const OptionRule& rule : optionRules) {
+    if (!std::strcmp(name, rule.name)) return &rule;
+  }
+  return nullptr;
+}
+
 // Returns -1 when parsed, otherwise the exit code (0 after --help).
 static int ParseArguments(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    bool takesValue = !std::strcmp(arg, "--wav") || !std::strcmp(arg, "--seconds") ||
-                      !std::strcmp(arg, "--volume") || !std::strcmp(arg, "--sync");
     if (!std::strcmp(arg, "--help")) {
       std::fputs(usage, stdout);
       return 0;
     }
-    if (takesValue && !value) return UsageError("an option lacks its value");
-    if (!std::strcmp(arg, "--wav")) {
-      options->wav = value;
-    } else if (!std::strcmp(arg, "--seconds")) {
-      if (!ParseSeconds(value, &options->seconds)) return UsageError("bad --seconds");
-    } else if (!std::strcmp(arg, "--volume")) {
-      if (!ParseInt(value, -1000000, 1000000, &options->volume)) return UsageError("bad --volume");
-    } else if (!std::strcmp(arg, "--sync")) {
-      if (!ParseSync(value, options)) return UsageError("bad --sync, want ORDER:ROW");
+    if (const OptionRule* rule = FindOption(arg)) {
+      if (++i == argc) return UsageError("an option lacks its value");
+      if (!rule->parse(argv[i], options)) return UsageError(rule->error);
     } else if (arg[0] == '-' && arg[1]) {
       return UsageError("unknown option");
     } else if (options->file) {
       return UsageError("more than one file");
     } else {
       options->file = arg;
-      continue;
     }
-    i++;
   }
   if (!options->file) return UsageError("no module file");
   if (options->wav && options->seconds * MUSIC_RATE * MUSIC_CHANNELS * 2 > WAV_MAX_DATA_BYTES) {
