@@ -1,7 +1,8 @@
 // hrtam: loading, applying and releasing TAM animated-material data of a scene.
 // The file is outside input: every count is checked against the file size before anything is
 // allocated, and colours are packed without leaving the byte range.
-// Needs scn_core, scn_math, archive/binfile, the engine options, the log and the allocator.
+// Needs scn_core, scn_math, scn_bytes, archive/binfile, the engine options, the log and the
+// allocator.
 #include "scene/hrtam.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "base/diagalloc.h"
 #include "base/log.h"
 #include "base/options.h"
+#include "scene/scn_bytes.h"
 
 // Defines
 
@@ -28,21 +30,6 @@
 // Globals
 
 static TAM_services tam_services = {nullptr, nullptr, nullptr};
-
-// Functions: little-endian fields
-
-static uint32_t get_u32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-static int32_t get_s32(const uint8_t* p) { return static_cast<int32_t>(get_u32(p)); }
-
-static float get_f32(const uint8_t* p) {
-    uint32_t bits = get_u32(p);
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // Functions: names
 

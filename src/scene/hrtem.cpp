@@ -2,7 +2,8 @@
 // The file is outside input: counts are checked against the file size before anything is
 // allocated, and every frame that the update reads from is checked at load, so tem_update
 // never leaves the stored sets or the object's vertices.
-// Needs scn_core, archive/binfile, the log, the allocator and scene_companion_name (hrtam).
+// Needs scn_core, scn_bytes, archive/binfile, the log, the allocator and scene_companion_name
+// (hrtam).
 #include "scene/hrtem.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "base/diagalloc.h"
 #include "base/log.h"
 #include "scene/hrtam.h"
+#include "scene/scn_bytes.h"
 
 // Defines
 
@@ -21,23 +23,6 @@
 #define TEM_VERTEX_SIZE 12
 #define TEM_NAME_SIZE 16
 #define TEM_CACHE_SIZE 65536
-
-// Functions: little-endian fields
-
-static uint32_t get_u32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-static int32_t get_s32(const uint8_t* p) { return static_cast<int32_t>(get_u32(p)); }
-
-static int16_t get_s16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-
-static float get_f32(const uint8_t* p) {
-    uint32_t bits = get_u32(p);
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // Functions: release
 
@@ -83,8 +68,7 @@ static c_object* find_object(const uint8_t* field) {
     if (node->type != SCN_OBJECT) {
         LogMessage(
             "\n\n Error: TEM: morphed object name in TEM is '%s', but it's NO object at all in "
-            "scene "
-            "tree!",
+            "scene tree!",
             name);
         return nullptr;
     }

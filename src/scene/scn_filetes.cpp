@@ -3,8 +3,8 @@
 // skipped by its length, one without a handler is read as a pure container when it recurses.
 // Every handler reads through a bounded view of its own chunk, so a count or a string can never
 // reach past the chunk that holds it.
-// Needs binfile, scn_core (records and lists), scn_math (axis exchange, mesh matrix) and the
-// keyframer's track preparation.
+// Needs binfile, scn_bytes, scn_core (records and lists), scn_math (axis exchange, mesh matrix)
+// and the keyframer's track preparation.
 
 #include "scene/scn_filetes.h"
 
@@ -14,6 +14,7 @@
 
 #include "archive/binfile.h"
 #include "base/diagalloc.h"
+#include "scene/scn_bytes.h"
 #include "scene/scn_core.h"
 #include "scene/scn_keyframer.h"
 
@@ -165,22 +166,21 @@ static bool read_u8(SChunkIn& in, uint8_t* value) { return read_bytes(in, value,
 static bool read_u16(SChunkIn& in, uint16_t* value) {
     uint8_t b[2];
     if (!read_bytes(in, b, 2)) return false;
-    *value = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    *value = get_u16(b);
     return true;
 }
 
 static bool read_u32(SChunkIn& in, uint32_t* value) {
     uint8_t b[4];
     if (!read_bytes(in, b, 4)) return false;
-    *value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-             (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    *value = get_u32(b);
     return true;
 }
 
 static bool read_float(SChunkIn& in, float* value) {
-    uint32_t bits;
-    if (!read_u32(in, &bits)) return false;
-    memcpy(value, &bits, sizeof(float));
+    uint8_t b[4];
+    if (!read_bytes(in, b, 4)) return false;
+    *value = get_f32(b);
     return true;
 }
 
@@ -586,9 +586,7 @@ static int on_shading(SChunkIn& in, int) {
     const int32_t count = remaining(in) < 4 ? remaining(in) : 4;
     uint8_t bytes[4] = {0, 0, 0, 0};
     if (count < 1 || !read_bytes(in, bytes, count)) return SCN_ERR_CORRUPT;
-    material->shading = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                        (static_cast<uint32_t>(bytes[2]) << 16) |
-                        (static_cast<uint32_t>(bytes[3]) << 24);
+    material->shading = get_u32(bytes);
     return SCN_OK;
 }
 
