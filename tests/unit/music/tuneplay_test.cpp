@@ -123,6 +123,7 @@ TEST(Tuneplay, ErrorsAndUsage) {
   } cases[] = {{"", 2},           {"--wav", 2},        {"--seconds 0 x.mod", 2},
                {"--sync 3 x.mod", 2}, {"--sync 1:x x.mod", 2}, {"--volume ten x.mod", 2},
                {"--bogus x.mod", 2},  {"a.mod b.mod", 2},      {"--help", 0},
+               {"--wav '' x.mod", 2},
                // A WAV file's sizes are 32-bit: more than about 24347 s cannot be written.
                {"--wav no-such-folder/x.wav --seconds 30000 x.mod", 2},
                {"--seconds 30000 x.mod", 1}};
