@@ -397,7 +397,8 @@ int scn_startup(int flags);
 int scn_shutdown();
 // The option flags stored by scn_startup.
 int scn_flags();
-// Text of a result code; "internal error" for any code outside 0..15.
+// Text of a result code 1..15; "internal error" for any other code (SCN_ERR_UNDEFINED and 0
+// included).
 const char* scn_error_text(int code);
 
 // Allocates a zero-filled scene into *scene; 1 when that fails, 10 for a null out pointer.

@@ -35,7 +35,7 @@ TEST(SceneErrorText, EveryCodeHasItsText) {
         {11, "invalid parameter"},      {12, "less than 2 keys in spline"},
         {13, "cannot inverse singular matrix"}, {14, "bad object id"},
         {15, "object already exist"},   {16, "internal error"},
-        {SCN_ERR_UNDEFINED, "internal error"}, {-1, "internal error"},
+        {SCN_ERR_UNDEFINED, "internal error"}, {-1, "internal error"}, {0, "internal error"},
     };
     for (const auto& c : cases) EXPECT_STREQ(scn_error_text(c.code), c.text) << c.code;
 }
