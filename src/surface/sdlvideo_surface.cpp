@@ -52,14 +52,6 @@ static const struct { uint32_t sdl, own; } flagMap[] = {
     {SDL_PREALLOC, DVK_FLAG_PREALLOC},
 };
 
-// ConvertFormat: the program's own conversions to 8 bits, by source kind (16 bits or more, or
-// fewer) and target format; grey targets the grey ramp, the others the 3-3-2 cube.
-static const struct { bool fromTrueColour; uint16_t target; bool grey; } ownConversions[] = {
-    {true, DVK_FORMAT_PAL8, false},    {true, DVK_FORMAT_RGB332, false},
-    {true, DVK_FORMAT_GREY8, true},    {false, DVK_FORMAT_RGB332, false},
-    {false, DVK_FORMAT_GREY8, true},
-};
-
 // ---- formats ----
 
 _dvkFormat::_dvkFormat() { Init(DVK_FORMAT_ARGB8888); }
@@ -435,11 +427,23 @@ bool _dvkSurface::Fill(uint32_t colour)
 
 bool _dvkSurface::ConvertFormat(const _dvkFormat& target)
 {
+    // The program's own conversions to 8 bits, by source kind (16 bits or more, or fewer) and
+    // target format.
+    static const struct {
+        bool fromTrueColour;
+        uint16_t target;
+        bool (_dvkSurface::*convert)();
+    } ownConversions[] = {
+        {true, DVK_FORMAT_PAL8, &_dvkSurface::ConvertToRGB332},
+        {true, DVK_FORMAT_RGB332, &_dvkSurface::ConvertToRGB332},
+        {true, DVK_FORMAT_GREY8, &_dvkSurface::ConvertToGrey},
+        {false, DVK_FORMAT_RGB332, &_dvkSurface::RemapToRGB332},
+        {false, DVK_FORMAT_GREY8, &_dvkSurface::RemapToGrey},
+    };
     if (!m_surface) return false;
     bool trueColour = GetBitsPerPixel() >= 16;
     for (const auto& own : ownConversions)
-        if (own.fromTrueColour == trueColour && own.target == target.id)
-            return trueColour ? ConvertToIndexed(own.grey) : RemapToIndexed(own.grey);
+        if (own.fromTrueColour == trueColour && own.target == target.id) return (this->*own.convert)();
     if (GetFormat() == target) return true;
     return ConvertThroughSDL(target);
 }
@@ -536,6 +540,11 @@ bool _dvkSurface::RemapToIndexed(bool grey)
     DiagDeleteSurface(work);
     return to != nullptr;
 }
+
+bool _dvkSurface::ConvertToRGB332() { return ConvertToIndexed(false); }
+bool _dvkSurface::ConvertToGrey() { return ConvertToIndexed(true); }
+bool _dvkSurface::RemapToRGB332() { return RemapToIndexed(false); }
+bool _dvkSurface::RemapToGrey() { return RemapToIndexed(true); }
 
 bool _dvkSurface::MoveToMemory(int memoryKind, int flags)
 {

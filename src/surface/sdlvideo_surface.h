@@ -175,6 +175,13 @@ public:
     bool Fill(uint32_t colour);
 
 private:
+    // True colour (2, 3 or 4 bytes per pixel) to 8 bits: the 3-3-2 index or the grey index of
+    // every pixel, over the 3-3-2 or grey ramp palette. A 3-byte surface becomes 1000 first.
+    bool ConvertToRGB332();
+    bool ConvertToGrey();
+    // 8 bits to 8 bits through a table of the old palette's 3-3-2 or grey indices.
+    bool RemapToRGB332();
+    bool RemapToGrey();
     bool ConvertToIndexed(bool grey);
     bool RemapToIndexed(bool grey);
     bool ConvertThroughSDL(const _dvkFormat& target);
