@@ -209,10 +209,14 @@ private:
     }
 };
 
+typedef CFLRH_Delta<1> CFLRH_Delta8;
+typedef CFLRH_Delta<2> CFLRH_Delta16;
+typedef CFLRH_Delta<4> CFLRH_Delta32;
+
 // Registration order fixes the registry order: ZLIB, None, Delta8, Delta32, Delta16 from the head.
-static CFLRH_Delta<2> g_delta16(CFL_DELTA16, "Delta16", "16-bit delta encoding");
-static CFLRH_Delta<4> g_delta32(CFL_DELTA32, "Delta32", "32-bit delta encoding");
-static CFLRH_Delta<1> g_delta8(CFL_DELTA8, "Delta8", "8-bit delta encoding");
+static CFLRH_Delta16 g_delta16(CFL_DELTA16, "Delta16", "16-bit delta encoding");
+static CFLRH_Delta32 g_delta32(CFL_DELTA32, "Delta32", "32-bit delta encoding");
+static CFLRH_Delta8 g_delta8(CFL_DELTA8, "Delta8", "8-bit delta encoding");
 static CFLRH_None g_none;
 static CFLRH_Zlib g_zlib;
 
