@@ -1,6 +1,9 @@
 // The threads of the player layer: the fade-out thread against a mixing thread, and syncs raised
 // by SDL's audio callback thread (the "dummy" driver, so no sound device is needed).
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <thread>
 
@@ -130,6 +133,39 @@ TEST(FadeExit, TheProcessEndsWithItsOwnCode) {
         ::testing::ExitedWithCode(3), "")
         << (stillFading ? "during the fade" : "after it");
   }
+}
+
+// Sanitizers keep vast address-space reservations of their own, which the limit below would break.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZED_BUILD 1
+#endif
+#endif
+
+// With no address space left for a thread's stack the fade cannot start: it says so and leaves
+// the busy flag clear, so the menu never waits for a fade that does not exist. Run in a fresh
+// process, so that no stack of an earlier thread is there to be reused.
+TEST(FadeNoThread, TheBusyFlagStaysClear) {
+#ifdef SANITIZED_BUILD
+  GTEST_SKIP() << "an address-space limit does not mix with a sanitizer";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Bytes tune = MakeMod(1, 3);
+        MusicOpenOffline();
+        MusicLoad(tune.data(), tune.size());
+        MusicPlay();
+        rlimit none;
+        getrlimit(RLIMIT_AS, &none);
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_AS, &none);
+        bool started = MusicStartFadeOut();
+        _exit(!started && !MusicIsFading() && MusicIsPlaying() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DeviceSync, NoSoundDeviceMeansNoMusic) {
