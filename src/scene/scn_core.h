@@ -432,8 +432,8 @@ int scn_current_camera(c_camera** out);
 // 9 without an active scene or with an empty keyframer, 8 when end equals start; otherwise
 // stores the range.
 int scn_frame_range(float* start, float* end);
-// 9 and 8 as above; 6 when frame < frame_start or frame >= frame_end; otherwise sets the
-// active scene's current frame.
+// 9 and 8 as above; 6 when frame < frame_start or frame is not below frame_end (not a
+// number included); otherwise sets the active scene's current frame.
 int scn_goto_frame(float frame);
 // 9 without an active scene or with an empty world or keyframer; otherwise evaluates every
 // track at the current frame and updates the world records. Returns 0.

@@ -672,7 +672,7 @@ int scn_goto_frame(float frame) {
     float start, end;
     int rc = scn_frame_range(&start, &end);
     if (rc != SCN_OK) return rc;
-    if (frame < start || frame >= end) return SCN_ERR_FRAME;
+    if (frame < start || !(frame < end)) return SCN_ERR_FRAME;  // not a number is no frame
     active_scene()->frame = frame;
     return SCN_OK;
 }

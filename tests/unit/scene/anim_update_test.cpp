@@ -30,6 +30,9 @@ TEST(AnimUpdate, FrameRangeAndGotoFrame) {
         EXPECT_EQ(s.scene->frame, 3.5f);
         EXPECT_EQ(scn_goto_frame(0), 0);
         EXPECT_EQ(s.scene->frame, 0.0f);
+        // Not a number is no frame of the range: refused, the current frame kept.
+        EXPECT_EQ(scn_goto_frame(std::nanf("")), 6);
+        EXPECT_EQ(s.scene->frame, 0.0f);
         s.scene->frame_end = 0;
         EXPECT_EQ(scn_frame_range(&start, &end), 8);
         EXPECT_EQ(scn_goto_frame(0), 8);
