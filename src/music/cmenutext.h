@@ -101,8 +101,9 @@ class CMenuText {
   static void SelectHiddenTune(int index);
 
   // Starts a long-play period: deadline now + 180 s, a target picked by LongPlayRowFor from
-  // std::rand() % 32768 (the program seeds the generator), selects it, and sets longPlaySpeed, the scroll delta toward it: +2 when the menu's selected row is
-  // greater than the target, else -2; doubled when scaleX > 1.
+  // std::rand() % 32768 (the program seeds the generator), selects it, and sets longPlaySpeed,
+  // the scroll delta toward it: +2 when the menu's selected row is greater than the target,
+  // else -2; doubled when scaleX > 1.
   static void LongPlayStart();
 
   // One long-play frame: scrolls the shown menu toward the target and stops on it, completes a

@@ -80,8 +80,9 @@ bool MusicSyncFrame(const std::atomic<uint8_t>* flag, uint64_t* frame);
 
 // Starts the fade-out thread: it sets the output gain from musicVolume down to 0 one step every
 // 40 ms, sleeps 100 ms, stops the module, sleeps 100 ms and clears fadeBusy. Its steps and its
-// stop apply only to the module loaded when the fade began, never to one loaded later. False when a fade is already running, or when the
-// thread cannot be created (then fadeBusy stays clear); true otherwise.
+// stop apply only to the module loaded when the fade began, never to one loaded later.
+// False when a fade is already running, or when the thread cannot be created (then fadeBusy
+// stays clear); true otherwise.
 bool MusicStartFadeOut();
 
 // fadeBusy as a truth value.
