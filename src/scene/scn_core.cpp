@@ -234,18 +234,24 @@ int scn_find_id(int32_t id, w_NODE** node) {
     return SCN_OK;
 }
 
+// Appends `node` to the doubly linked list of `head` and `tail` (world or keyframer).
+template <typename Node>
+static void append_node(Node* node, Node** head, Node** tail) {
+    node->prev = *tail;
+    if (*tail) {
+        (*tail)->next = node;
+    } else {
+        *head = node;
+    }
+    *tail = node;
+}
+
 int scn_add_world(uint32_t type, void* record) {
     if (!g_scene) return SCN_ERR_NOTLOADED;
     w_NODE* node = static_cast<w_NODE*>(DIAG_CALLOC(1, sizeof(w_NODE), "w_NODE"));
     node->type = type;
     node->record = record;
-    node->prev = g_scene->world_tail;
-    if (g_scene->world_tail) {
-        g_scene->world_tail->next = node;
-    } else {
-        g_scene->world = node;
-    }
-    g_scene->world_tail = node;
+    append_node(node, &g_scene->world, &g_scene->world_tail);
     return SCN_OK;
 }
 
@@ -256,13 +262,7 @@ int scn_add_node(uint32_t type, int32_t id, int32_t parent_id, void* tracks, voi
     node->id = id;
     node->tracks = tracks;
     node->record = record;
-    node->prev = g_scene->keyframer_tail;
-    if (g_scene->keyframer_tail) {
-        g_scene->keyframer_tail->next = node;
-    } else {
-        g_scene->keyframer = node;
-    }
-    g_scene->keyframer_tail = node;
+    append_node(node, &g_scene->keyframer, &g_scene->keyframer_tail);
     if (parent_id == -1) return SCN_OK;
     // Linked below every node of that id; the last one scanned stays the parent.
     for (k_NODE* walk = g_scene->keyframer; walk; walk = walk->next) {
