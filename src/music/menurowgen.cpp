@@ -24,8 +24,28 @@ struct GenRow {
   std::string scroll;  // scroll rows: the text itself
 };
 
-// Row type keywords of the list, by type number.
-static const char* const typeNames[] = {"text", "tune", "scroll"};
+// Where a list line comes from, for the file half of a row and its messages.
+struct RowSource {
+  const std::string& list;
+  int lineNo;
+  const std::string& scrollDir;
+};
+
+// What a row type's file field holds: a reader for it, by type number.
+struct RowKind {
+  const char* keyword;
+  bool (*readFile)(const RowSource& at, const std::string& file, GenRow* row);
+};
+
+static bool ReadNoFile(const RowSource& at, const std::string& file, GenRow* row);
+static bool ReadTuneMember(const RowSource& at, const std::string& file, GenRow* row);
+static bool ReadScrollFile(const RowSource& at, const std::string& file, GenRow* row);
+
+static const RowKind rowKinds[] = {
+    {"text", ReadNoFile},
+    {"tune", ReadTuneMember},
+    {"scroll", ReadScrollFile},
+};
 static const char* const tuneExtensions[] = {".xm", ".mod", ".it"};
 
 static bool Fail(const std::string& file, int line, const std::string& why) {
@@ -54,8 +74,8 @@ static bool EndsWith(const std::string& s, const char* tail) {
 }
 
 static int TypeOf(const std::string& keyword) {
-  for (int t = 0; t < 3; t++) {
-    if (keyword == typeNames[t]) return t;
+  for (int t = 0; t < (int)(sizeof rowKinds / sizeof rowKinds[0]); t++) {
+    if (keyword == rowKinds[t].keyword) return t;
   }
   return -1;
 }
@@ -75,36 +95,42 @@ static bool PrintableLine(const std::string& s) {
   return true;
 }
 
-// Parses one list line into `row`; the scroll text is read from `scrollDir`.
-static bool ParseRow(const std::string& list, int lineNo, const std::string& line,
-                     const std::string& scrollDir, GenRow* row) {
-  size_t a = line.find('|');
-  size_t b = a == std::string::npos ? a : line.find('|', a + 1);
-  if (b == std::string::npos) return Fail(list, lineNo, "expected type|file|text");
-  row->type = TypeOf(line.substr(0, a));
-  std::string file = line.substr(a + 1, b - a - 1);
-  row->text = line.substr(b + 1);
-  if (row->type < 0) return Fail(list, lineNo, "unknown row type '" + line.substr(0, a) + "'");
-  if (row->text.size() != ROW_TEXT_WIDTH || !PrintableLine(row->text)) {
-    return Fail(list, lineNo, "row text must be exactly 20 printable characters");
+static bool ReadNoFile(const RowSource& at, const std::string& file, GenRow*) {
+  return file == "-" || Fail(at.list, at.lineNo, "text rows name no file ('-')");
+}
+
+static bool ReadTuneMember(const RowSource& at, const std::string& file, GenRow* row) {
+  if (!IsTuneMember(file)) return Fail(at.list, at.lineNo, "tune member must be xm\\NAME.xm|.mod|.it");
+  row->member = file;
+  return true;
+}
+
+// The scroll text is read from the scroll folder.
+static bool ReadScrollFile(const RowSource& at, const std::string& file, GenRow* row) {
+  if (file.empty() || file.find('/') != std::string::npos) {
+    return Fail(at.list, at.lineNo, "scroll rows name a file of the scroll folder");
   }
-  if (row->type == 0 && file != "-") return Fail(list, lineNo, "text rows name no file ('-')");
-  if (row->type == 1) {
-    if (!IsTuneMember(file)) return Fail(list, lineNo, "tune member must be xm\\NAME.xm|.mod|.it");
-    row->member = file;
-  }
-  if (row->type == 2) {
-    std::string path = scrollDir + "/" + file;
-    if (file.empty() || file.find('/') != std::string::npos) {
-      return Fail(list, lineNo, "scroll rows name a file of the scroll folder");
-    }
-    if (!ReadWhole(path, &row->scroll)) return Fail(path, 0, "cannot read scroll text");
-    StripLineEnd(&row->scroll);
-    if (row->scroll.empty() || !PrintableLine(row->scroll)) {
-      return Fail(path, 0, "scroll text must be one non-empty line of printable characters");
-    }
+  std::string path = at.scrollDir + "/" + file;
+  if (!ReadWhole(path, &row->scroll)) return Fail(path, 0, "cannot read scroll text");
+  StripLineEnd(&row->scroll);
+  if (row->scroll.empty() || !PrintableLine(row->scroll)) {
+    return Fail(path, 0, "scroll text must be one non-empty line of printable characters");
   }
   return true;
+}
+
+// Parses one list line into `row`.
+static bool ParseRow(const RowSource& at, const std::string& line, GenRow* row) {
+  size_t a = line.find('|');
+  size_t b = a == std::string::npos ? a : line.find('|', a + 1);
+  if (b == std::string::npos) return Fail(at.list, at.lineNo, "expected type|file|text");
+  row->type = TypeOf(line.substr(0, a));
+  row->text = line.substr(b + 1);
+  if (row->type < 0) return Fail(at.list, at.lineNo, "unknown row type '" + line.substr(0, a) + "'");
+  if (row->text.size() != ROW_TEXT_WIDTH || !PrintableLine(row->text)) {
+    return Fail(at.list, at.lineNo, "row text must be exactly 20 printable characters");
+  }
+  return rowKinds[row->type].readFile(at, line.substr(a + 1, b - a - 1), row);
 }
 
 static bool ReadRows(const std::string& list, const std::string& scrollDir,
@@ -117,7 +143,7 @@ static bool ReadRows(const std::string& list, const std::string& scrollDir,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     GenRow row;
-    if (!ParseRow(list, lineNo, line, scrollDir, &row)) return false;
+    if (!ParseRow(RowSource{list, lineNo, scrollDir}, line, &row)) return false;
     rows->push_back(row);
   }
   if (rows->size() != ROW_COUNT) {
