@@ -92,7 +92,7 @@ TEST(Tuneplay, DeviceSyncReportsNameTheirOwnRows) {
   std::fwrite(mod.data(), 1, mod.size(), f);
   std::fclose(f);
 
-  ToolRun run = Tuneplay("--seconds 0.4 --sync 0:8 --sync 0:7 --sync 0:1 --sync 0:0 " + module,
+  ToolRun run = Tuneplay("--seconds 1 --sync 0:8 --sync 0:7 --sync 0:1 --sync 0:0 " + module,
                          "SDL_AUDIODRIVER=dummy ");
   ASSERT_EQ(run.code, 0) << run.err;
   std::string expected;
