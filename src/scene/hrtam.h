@@ -56,11 +56,12 @@ void tam_set_services(const TAM_services* services);
 // file does not open or fails to read as tam_read says.
 bool tam_load(const char* tes_name, c_scene* scene);
 
-// Reads TAM data from `file` at its position into scene->tam. False, with nothing allocated,
-// for a short header, a wrong magic, a negative count or a frame range or count that the file
-// is too short to hold; false, with scene->tam freed and cleared and a message logged, for a
-// short read, a name that names no record or a record that is no material. Sets bit 0 of
-// flags2 of every animated material.
+// Reads TAM data from `file` at its position into scene->tam. False, with nothing allocated
+// and no message, for a short header or a wrong magic; false with the read-error message logged
+// and nothing allocated for a negative count, or materials with an empty or reversed frame
+// range, or counts the file is too short to hold; false, with scene->tam freed and cleared and
+// the messages logged, for a short read, a name that names no record or a record that is no
+// material. Sets bit 0 of flags2 of every animated material.
 bool tam_read(binfile* file, c_scene* scene);
 
 // Applies frame record `index` (0 for the first frame) of every animated material: diffuse

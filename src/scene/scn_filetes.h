@@ -19,9 +19,10 @@ class binfile;
 int tes_read_world(binfile* file);
 
 // Reads the keyframer chunks of `file` into the active scene, binding nodes to the world
-// records read before. Returns 0, or 3 (short read, bad chunk length, node record of the wrong
-// kind for its node tag, a morph target with fewer vertices or faces than the morphing object),
-// 4 (version byte), 256 (a node or morph target name that names no record). Nodes and tracks
-// read before a failure stay in the keyframer for the caller to release; a track that fails
-// half-way is freed.
+// records read before. Returns 0, or 3 (short read, bad chunk length, a node header outside a
+// node tag, "$AMBIENT$" outside an ambient node tag or "$$$DUMMY" outside an object node tag, a
+// morph target with fewer vertices or faces than the morphing object), 4 (version byte), 256 (a
+// node name that names no record of its tag's kind, a morph target name that names no object).
+// Nodes and tracks read before a failure stay in the keyframer for the caller to release; a
+// track that fails half-way is freed.
 int tes_read_motion(binfile* file);
