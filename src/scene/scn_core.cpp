@@ -10,6 +10,7 @@
 
 #include "base/diagalloc.h"
 #include "scene/scn_filetes.h"
+#include "scene/scn_table.h"
 
 // Types
 
@@ -98,24 +99,15 @@ static const STrackSetEntry g_track_sets[] = {
 // Functions
 
 static const SReaderEntry* find_reader(int type) {
-    for (const SReaderEntry& entry : g_readers) {
-        if (entry.type == (type & 0xFF)) return &entry;
-    }
-    return nullptr;
+    return find_row(g_readers, &SReaderEntry::type, type & 0xFF);
 }
 
 static const STrackSetEntry* find_track_set(uint32_t node_type) {
-    for (const STrackSetEntry& entry : g_track_sets) {
-        if (entry.node_type == node_type) return &entry;
-    }
-    return nullptr;
+    return find_row(g_track_sets, &STrackSetEntry::node_type, node_type);
 }
 
 static const SRecordKind* find_record_kind(uint32_t type) {
-    for (const SRecordKind& kind : g_record_kinds) {
-        if (kind.type == type) return &kind;
-    }
-    return nullptr;
+    return find_row(g_record_kinds, &SRecordKind::type, type);
 }
 
 // The field at byte `offset` of a record.

@@ -17,6 +17,7 @@
 #include "scene/scn_bytes.h"
 #include "scene/scn_core.h"
 #include "scene/scn_keyframer.h"
+#include "scene/scn_table.h"
 
 // Defines
 
@@ -748,10 +749,7 @@ static int on_node_id(SChunkIn& in, int) {
 }
 
 static const SNodeTag* find_node_tag(uint16_t tag) {
-    for (const SNodeTag& entry : g_node_tags) {
-        if (entry.tag == tag) return &entry;
-    }
-    return nullptr;
+    return find_row(g_node_tags, &SNodeTag::tag, tag);
 }
 
 // The world record a node header names, created for "$AMBIENT$" and "$$$DUMMY". Fails with 3
@@ -928,10 +926,7 @@ static const STrackKind g_track_kinds[] = {
 };
 
 static const STrackKind* find_track_kind(int kind) {
-    for (const STrackKind& entry : g_track_kinds) {
-        if (entry.kind == kind) return &entry;
-    }
-    return nullptr;
+    return find_row(g_track_kinds, &STrackKind::kind, kind);
 }
 
 // Frame, spline parameters for the set bits of the spline flags (bits 5 to 15 dropped), value.
@@ -1042,10 +1037,7 @@ static const SChunkEntry g_motion_table[] = {
 // Chunk lists
 
 static const SChunkEntry* find_entry(uint16_t id) {
-    for (size_t i = 0; i < g_state.table_size; i++) {
-        if (g_state.table[i].id == id) return &g_state.table[i];
-    }
-    return nullptr;
+    return find_row(g_state.table, g_state.table_size, &SChunkEntry::id, id);
 }
 
 // Reads the chunks from the current position up to `limit`, below the chunk `parent`.

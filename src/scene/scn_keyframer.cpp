@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "scene/scn_table.h"
+
 // Defines
 
 // Angle difference above which a rotation key counts as spinning (just under one full turn).
@@ -474,10 +476,10 @@ static const node_handler node_handlers[] = {
 };
 
 static void node_pass(c_scene* scene, int flags) {
-    for (k_NODE* node = scene->keyframer; node != nullptr; node = node->next)
-        for (const node_handler& h : node_handlers)
-            if (h.type == node->type && node->tracks != nullptr)
-                h.animate(node, scene->frame, flags);
+    for (k_NODE* node = scene->keyframer; node != nullptr; node = node->next) {
+        const node_handler* h = find_row(node_handlers, &node_handler::type, node->type);
+        if (h != nullptr && node->tracks != nullptr) h->animate(node, scene->frame, flags);
+    }
 }
 
 // Functions: hierarchy pass

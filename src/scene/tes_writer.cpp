@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "scene/scn_core.h"
+#include "scene/scn_table.h"
 
 // Types
 
@@ -310,12 +311,9 @@ static void write_key(STesBytes& out, int kind, const STesKey& key) {
 }
 
 static void write_track(STesBytes& out, const STesTrack& track) {
-    uint16_t id = 0;
-    for (const STrackChunk& entry : g_track_chunks) {
-        if (entry.kind == track.kind) id = entry.id;
-    }
-    if (!id) return;
-    chunk(out, id, [&] {
+    const STrackChunk* kind = find_row(g_track_chunks, &STrackChunk::kind, track.kind);
+    if (!kind) return;
+    chunk(out, kind->id, [&] {
         out.u16(track.flags);
         for (int i = 0; i < 8; i++) out.u8(0);
         out.u32(static_cast<uint32_t>(track.keys.size()));
