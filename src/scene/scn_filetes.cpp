@@ -261,14 +261,12 @@ static void* find_record(uint32_t type, const char* name) {
 // World handlers
 
 static int route_floats(const SFloatRoute* routes, size_t count, const float* values, int n) {
-    for (size_t i = 0; i < count; i++) {
-        if (routes[i].parent != g_state.parent_id) continue;
-        void* record = current_of(routes[i].record_type);
-        if (!record) return SCN_ERR_CORRUPT;
-        memcpy(static_cast<char*>(record) + routes[i].offset, values, sizeof(float) * n);
-        return SCN_OK;
-    }
-    return SCN_OK;  // any other parent: read and dropped
+    const SFloatRoute* route = find_row(routes, count, &SFloatRoute::parent, g_state.parent_id);
+    if (!route) return SCN_OK;  // any other parent: read and dropped
+    void* record = current_of(route->record_type);
+    if (!record) return SCN_ERR_CORRUPT;
+    memcpy(static_cast<char*>(record) + route->offset, values, sizeof(float) * n);
+    return SCN_OK;
 }
 
 static int on_colour_float(SChunkIn& in, int) {
@@ -616,13 +614,11 @@ static int on_polygon_offset(SChunkIn& in, int) {
 // other parent (the chunk is then read and dropped).
 static int current_map(c_map** map) {
     *map = nullptr;
-    for (const SFloatRoute& route : g_map_routes) {
-        if (route.parent != g_state.parent_id) continue;
-        void* material = current_of(route.record_type);
-        if (!material) return SCN_ERR_CORRUPT;
-        *map = reinterpret_cast<c_map*>(static_cast<char*>(material) + route.offset);
-        return SCN_OK;
-    }
+    const SFloatRoute* route = find_row(g_map_routes, &SFloatRoute::parent, g_state.parent_id);
+    if (!route) return SCN_OK;
+    void* material = current_of(route->record_type);
+    if (!material) return SCN_ERR_CORRUPT;
+    *map = reinterpret_cast<c_map*>(static_cast<char*>(material) + route->offset);
     return SCN_OK;
 }
 
