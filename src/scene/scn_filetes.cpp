@@ -93,6 +93,8 @@ struct STrackKind {
     int kind;
     int32_t min_value_size;  // smallest value in bytes, for the key count check
     KeyValueReader read_value;
+    // Keys without a value, as 3D Studio writes hide keys; none when the kind always has one.
+    KeyValueReader read_bare;
     int (*prepare)(t_track* track);  // none: kept as read
 };
 
@@ -896,9 +898,9 @@ static int read_morph_value(SChunkIn& in, t_key* key, int) {
     return SCN_OK;
 }
 
-static int read_hide_value(SChunkIn& in, t_key* key, int) {
-    float h;
-    if (!read_float(in, &h)) return SCN_ERR_CORRUPT;
+// Hidden for a negative value, visible for a positive one or not a number, and the running
+// toggle (flipped at every key) for 0.
+static void set_hide(t_key* key, float h) {
     g_state.hide_toggle ^= 1;
     if (h < 0.0f) {
         key->val.i[0] = 1;
@@ -907,38 +909,65 @@ static int read_hide_value(SChunkIn& in, t_key* key, int) {
     } else {
         key->val.i[0] = 0;  // positive or not a number
     }
+}
+
+static int read_hide_value(SChunkIn& in, t_key* key, int) {
+    float h;
+    if (!read_float(in, &h)) return SCN_ERR_CORRUPT;
+    set_hide(key, h);
+    return SCN_OK;
+}
+
+// A hide key without a value toggles, as a value of 0 does.
+static int read_bare_hide(SChunkIn&, t_key* key, int) {
+    set_hide(key, 0.0f);
     return SCN_OK;
 }
 
 static const STrackKind g_track_kinds[] = {
-    {KEY_POS, 12, read_vector_value, kf_prepare_spline},
-    {KEY_ROT, 16, read_rotation_value, kf_prepare_rotation},
-    {KEY_SCALE, 12, read_vector_value, kf_prepare_spline},
-    {KEY_FOV, 4, read_float_value, kf_prepare_spline},
-    {KEY_ROLL, 4, read_float_value, kf_prepare_spline},
-    {KEY_COLOR, 12, read_vector_value, kf_prepare_spline},
-    {KEY_MORPH, 1, read_morph_value, nullptr},
-    {KEY_HIDE, 4, read_hide_value, nullptr},
+    {KEY_POS, 12, read_vector_value, nullptr, kf_prepare_spline},
+    {KEY_ROT, 16, read_rotation_value, nullptr, kf_prepare_rotation},
+    {KEY_SCALE, 12, read_vector_value, nullptr, kf_prepare_spline},
+    {KEY_FOV, 4, read_float_value, nullptr, kf_prepare_spline},
+    {KEY_ROLL, 4, read_float_value, nullptr, kf_prepare_spline},
+    {KEY_COLOR, 12, read_vector_value, nullptr, kf_prepare_spline},
+    {KEY_MORPH, 1, read_morph_value, nullptr, nullptr},
+    {KEY_HIDE, 4, read_hide_value, read_bare_hide, nullptr},
 };
 
 static const STrackKind* find_track_kind(int kind) {
     return find_row(g_track_kinds, &STrackKind::kind, kind);
 }
 
-// Frame, spline parameters for the set bits of the spline flags (bits 5 to 15 dropped), value.
-static int read_key(SChunkIn& in, const STrackKind& kind, t_key* key) {
+// Frame and spline parameters for the set bits of the spline flags (bits 5 to 15 dropped).
+static bool read_key_header(SChunkIn& in, t_key* key) {
     uint32_t frame;
     uint16_t spline;
-    if (!read_u32(in, &frame) || !read_u16(in, &spline)) return SCN_ERR_CORRUPT;
+    if (!read_u32(in, &frame) || !read_u16(in, &spline)) return false;
     key->frame = static_cast<float>(static_cast<int32_t>(frame));
     float* parameters[5] = {&key->tens, &key->cont, &key->bias, &key->easeto, &key->easefrom};
     for (int bit = 0; bit < 16; bit++) {
         if (!(spline & (1u << bit))) continue;
         float value;
-        if (!read_float(in, &value)) return SCN_ERR_CORRUPT;
+        if (!read_float(in, &value)) return false;
         if (bit < 5) *parameters[bit] = value;
     }
-    return kind.read_value(in, key, kind.kind);
+    return true;
+}
+
+// True when `count` keys with values of `value_size` bytes fill the rest of the chunk exactly;
+// the position is kept.
+static bool keys_fill_chunk(SChunkIn& in, uint32_t count, int32_t value_size) {
+    const int32_t start = in.file->Tell();
+    bool fit = true;
+    for (uint32_t i = 0; fit && i < count; i++) {
+        t_key scratch;
+        fit = read_key_header(in, &scratch) && remaining(in) >= value_size;
+        if (fit) in.file->Seek(in.file->Tell() + value_size);
+    }
+    fit = fit && remaining(in) == 0;
+    in.file->Seek(start);
+    return fit;
 }
 
 static void append_key(t_track* track, t_key* key) {
@@ -974,13 +1003,19 @@ static int read_track_keys(SChunkIn& in, const STrackKind& kind, t_track* track)
     if (!read_u16(in, &flags) || !read_bytes(in, ignored, 8) || !read_u32(in, &count)) {
         return SCN_ERR_CORRUPT;
     }
-    if (!fits(in, count, 6 + kind.min_value_size)) return SCN_ERR_CORRUPT;
+    if (!fits(in, count, 6 + (kind.read_bare ? 0 : kind.min_value_size))) return SCN_ERR_CORRUPT;
     track->flags = (flags & 3) == 3 ? SCN_PLAY_LOOP : (flags & 2) ? SCN_PLAY_REPEAT : SCN_PLAY_ONCE;
+    // Keys without values only where keys with them do not make up the chunk.
+    KeyValueReader read_value = kind.read_value;
+    if (kind.read_bare && !keys_fill_chunk(in, count, kind.min_value_size) &&
+        keys_fill_chunk(in, count, 0)) {
+        read_value = kind.read_bare;
+    }
     g_state.hide_toggle = 0;
     for (uint32_t i = 0; i < count; i++) {
         t_key* key = static_cast<t_key*>(DIAG_CALLOC(1, sizeof(t_key), "t_key"));
         key->prev = track->current;
-        int result = read_key(in, kind, key);
+        int result = read_key_header(in, key) ? read_value(in, key, kind.kind) : SCN_ERR_CORRUPT;
         if (result) {
             DIAG_FREE(key);
             return result;

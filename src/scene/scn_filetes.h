@@ -24,5 +24,6 @@ int tes_read_world(binfile* file);
 // morph target with fewer vertices or faces than the morphing object), 4 (version byte), 256 (a
 // node name that names no record of its tag's kind, a morph target name that names no object).
 // Nodes and tracks read before a failure stay in the keyframer for the caller to release; a
-// track that fails half-way is freed.
+// track that fails half-way is freed. A hide track whose keys carry no values (as 3D Studio
+// writes them) fills its chunk without them: each of its keys toggles.
 int tes_read_motion(binfile* file);

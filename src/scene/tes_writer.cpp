@@ -333,6 +333,7 @@ static void write_node(STesBytes& out, const STesNode& node) {
         if (node.instance) chunk(out, 0xB011, [&] { out.str(*node.instance); });
         if (node.pivot) chunk(out, 0xB013, [&] { out.swapped(*node.pivot); });
         for (const STesTrack& track : node.tracks) write_track(out, track);
+        out.raw(node.extra);
     });
 }
 

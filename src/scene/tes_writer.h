@@ -134,6 +134,7 @@ struct STesNode {
     std::optional<std::string> instance;
     std::optional<c_vector> pivot;
     std::vector<STesTrack> tracks;
+    std::vector<uint8_t> extra;  // raw chunks appended inside the node tag chunk
 };
 
 struct STesScene {

@@ -349,6 +349,57 @@ TEST_F(SceneIoTest, HideKeysToggleOnZeroAndFollowTheSignOtherwise) {
     }
 }
 
+// 3D Studio writes hide keys without a value: each key toggles, as a TES key of value 0 does.
+// A key may still carry spline parameters.
+TEST_F(SceneIoTest, HideKeysWithoutValuesToggleAsIn3dStudioFiles) {
+    STesBytes track;
+    size_t chunk = track.begin_chunk(0xB029);
+    track.u16(0);
+    for (int i = 0; i < 8; i++) track.u8(0);
+    track.u32(3);
+    const struct {
+        uint32_t frame;
+        uint16_t spline;
+    } keys[] = {{0, 0}, {10, 1}, {20, 0}};
+    for (const auto& key : keys) {
+        track.u32(key.frame);
+        track.u16(key.spline);
+        if (key.spline) track.f32(0.5f);  // tension
+    }
+    track.end_chunk(chunk);
+    STesScene d;
+    d.meshes = {square_mesh("Box")};
+    STesNode node = tes_node(0xB002, "Box");
+    node.extra = track.data;
+    d.nodes = {node};
+    SLoadedScene s;
+    s.load(tes_write(d));
+    ASSERT_EQ(s.motion, SCN_OK);
+    t_track* hide = static_cast<t_object*>(s.node(0)->tracks)->hide;
+    ASSERT_NE(hide, nullptr);
+    ASSERT_EQ(hide->numkeys, 3);
+    const int32_t expected[] = {1, 0, 1};
+    int i = 0;
+    for (t_key* key = hide->keys; key; key = key->next, i++) {
+        EXPECT_EQ(key->val.i[0], expected[i]) << "key " << i;
+    }
+    EXPECT_EQ(hide->keys->next->tens, 0.5f);
+
+    // Keys with values come first: these two would also fill the chunk read without values
+    // (the frame 10 reads as spline flags with two parameters).
+    STesTrack valued{KEY_HIDE, 0, {tes_key(0, 3), tes_key(10, -2)}};
+    node.extra.clear();
+    node.tracks = {valued};
+    d.nodes = {node};
+    SLoadedScene t;
+    t.load(tes_write(d));
+    ASSERT_EQ(t.motion, SCN_OK);
+    hide = static_cast<t_object*>(t.node(0)->tracks)->hide;
+    ASSERT_NE(hide, nullptr);
+    EXPECT_EQ(hide->keys->val.i[0], 0);
+    EXPECT_EQ(hide->keys->next->val.i[0], 1);
+}
+
 TEST_F(SceneIoTest, NodeIdChunkSetsTheCounterForOneHeader) {
     STesScene d;
     d.meshes = {square_mesh("A"), square_mesh("B"), square_mesh("C")};
