@@ -327,10 +327,7 @@ TEST(AnimTam, LoadReadsTheCompanionFile) {
     TamScene s;
     EXPECT_FALSE(tam_load((base + ".tes").c_str(), s.scene));
     TamBytes bytes = IceFile();
-    FILE* f = fopen((base + ".TAM").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data.data(), 1, bytes.data.size(), f);
-    fclose(f);
+    ASSERT_TRUE(anim_test::WriteFile(base + ".TAM", bytes.data));
     EXPECT_TRUE(tam_load((base + ".tes").c_str(), s.scene));
     ASSERT_NE(s.scene->tam, nullptr);
     EXPECT_EQ(s.scene->tam->materials[0].material, s.ice);

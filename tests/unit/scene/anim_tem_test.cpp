@@ -259,10 +259,7 @@ TEST(AnimTem, LoadReadsTheCompanionFileThroughTheCache) {
     TemScene s;
     EXPECT_FALSE(tem_load((base + ".tes").c_str(), s.scene));
     TemBytes bytes = FlagFile();
-    FILE* f = fopen((base + ".TEM").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data.data(), 1, bytes.data.size(), f);
-    fclose(f);
+    ASSERT_TRUE(anim_test::WriteFile(base + ".TEM", bytes.data));
     ASSERT_TRUE(tem_load((base + ".tes").c_str(), s.scene));
     tem_update(s.scene, 4);
     ExpectVectorNear(s.flag->vertices[1].vert, {0, 0, 8}, 0.0);
