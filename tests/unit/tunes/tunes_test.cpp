@@ -1,7 +1,7 @@
 // Every tune of the disk as the data build makes it: loads in libopenmpt and xmp, has its
 // format and channels, plays at least 60 s before it loops, loops without a gap, peaks at or
 // below -1 dBFS, and all lie within 4 dB RMS of each other. The intro tune's syncs fall where
-// the intro expects them.
+// the intro expects them. Long tune notes sit on the chords under them.
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "tunes/composer.h"
+#include "tunes/notation.h"
 #include "tunes/render.h"
 #include "tunes/tunes.h"
 
 namespace {
 
 #define RATE 44100
+#define HELD_ROWS 6  // a dotted quarter: a note this long is heard against its chord
 
 struct SChecked {
   std::string member;
@@ -178,6 +180,69 @@ TEST_F(TunesTest, IntroSyncsFallOnTheirTimes) {
         << "order " << s.order << " row " << s.row;
   }
   openmpt_module_destroy(mod);
+}
+
+// The pitch classes a chord sounds: its tones and a slash bass.
+std::vector<int> ChordTones(const SChord& chord) {
+  std::vector<int> tones;
+  for (int interval : chord.intervals) tones.push_back((chord.root + interval) % 12);
+  if (chord.bass >= 0) tones.push_back(chord.bass);
+  return tones;
+}
+
+// Held notes of a written line that lie a semitone from a tone of a chord sounding under them
+// for at least HELD_ROWS, as "section row N: pitch P over chord root R".
+std::vector<std::string> HeldClashes(const SSection& section, const std::vector<SNoteEvent>& line) {
+  std::vector<std::string> clashes;
+  for (const SNoteEvent& note : line) {
+    if (note.pitch < 0 || note.length < HELD_ROWS) continue;
+    for (const SChord& chord : section.chords) {
+      const int overlap = std::min(note.start + note.length, chord.start + chord.length) -
+                          std::max(note.start, chord.start);
+      if (chord.root < 0 || overlap < HELD_ROWS) continue;
+      for (int tone : ChordTones(chord)) {
+        const int apart = (note.pitch - tone + 12) % 12;
+        if (apart == 1 || apart == 11) {
+          clashes.push_back(section.name + " row " + std::to_string(note.start) + ": pitch " +
+                            std::to_string(note.pitch) + " over chord root " +
+                            std::to_string(chord.root));
+          break;
+        }
+      }
+    }
+  }
+  return clashes;
+}
+
+// A melody note held over a chord a semitone from one of its tones rubs against the harmony
+// for as long as it lasts; passing notes are shorter than HELD_ROWS and are not looked at.
+TEST(TuneSources, HeldNotesFitTheirChords) {
+  for (size_t i = 0; i < kTuneEntryCount; ++i) {
+    SCOPED_TRACE(kTuneEntries[i].source);
+    std::ifstream file(std::string(TUNES_DATA_DIR) + "/tunes/" + kTuneEntries[i].source);
+    ASSERT_TRUE(file.good());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    STune tune;
+    std::string error;
+    ASSERT_TRUE(ParseTune(text, tune, error)) << error;
+    for (const SSection& section : tune.sections) {
+      for (const std::string& clash : HeldClashes(section, section.mel)) ADD_FAILURE() << clash;
+      for (const std::string& clash : HeldClashes(section, section.cm)) ADD_FAILURE() << clash;
+    }
+  }
+}
+
+// The check itself: a held B over C major rubs, the same B over G major and a short B do not.
+TEST(TuneSources, HeldClashesFindsASemitoneUnderAHeldNote) {
+  SSection section;
+  section.name = "s";
+  section.chords = {{0, 16, 0, {0, 4, 7}, -1}, {16, 16, 7, {0, 4, 7}, -1}};
+  const std::vector<SNoteEvent> heldOverC = {{0, 8, 71, false}};
+  const std::vector<SNoteEvent> heldOverG = {{16, 8, 71, false}};
+  const std::vector<SNoteEvent> passing = {{4, 4, 71, false}};
+  EXPECT_EQ(HeldClashes(section, heldOverC).size(), 1u);
+  EXPECT_TRUE(HeldClashes(section, heldOverG).empty());
+  EXPECT_TRUE(HeldClashes(section, passing).empty());
 }
 
 }  // namespace
