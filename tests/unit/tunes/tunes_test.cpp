@@ -1,7 +1,8 @@
 // Every tune of the disk as the data build makes it: loads in libopenmpt and xmp, has its
 // format and channels, plays at least 60 s before it loops, loops without a gap, peaks at or
 // below -1 dBFS, and all lie within 4 dB RMS of each other. The intro tune's syncs fall where
-// the intro expects them. Long tune notes sit on the chords under them.
+// the intro expects them. Long tune notes sit on the chords under them, and every tune
+// lies above its harmony.
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
@@ -19,7 +20,8 @@
 namespace {
 
 #define RATE 44100
-#define HELD_ROWS 6  // a dotted quarter: a note this long is heard against its chord
+#define HELD_ROWS 6        // a dotted quarter: a note this long is heard against its chord
+#define HARMONY_LOWEST 55  // G3, the lowest note the composer gives the harmony voices
 
 struct SChecked {
   std::string member;
@@ -214,20 +216,43 @@ std::vector<std::string> HeldClashes(const SSection& section, const std::vector<
   return clashes;
 }
 
+// Reads and parses the source of kTuneEntries[index].
+void ParseSource(size_t index, STune& tune) {
+  std::ifstream file(std::string(TUNES_DATA_DIR) + "/tunes/" + kTuneEntries[index].source);
+  ASSERT_TRUE(file.good());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string error;
+  ASSERT_TRUE(ParseTune(text, tune, error)) << error;
+}
+
 // A melody note held over a chord a semitone from one of its tones rubs against the harmony
 // for as long as it lasts; passing notes are shorter than HELD_ROWS and are not looked at.
 TEST(TuneSources, HeldNotesFitTheirChords) {
   for (size_t i = 0; i < kTuneEntryCount; ++i) {
     SCOPED_TRACE(kTuneEntries[i].source);
-    std::ifstream file(std::string(TUNES_DATA_DIR) + "/tunes/" + kTuneEntries[i].source);
-    ASSERT_TRUE(file.good());
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     STune tune;
-    std::string error;
-    ASSERT_TRUE(ParseTune(text, tune, error)) << error;
+    ParseSource(i, tune);
     for (const SSection& section : tune.sections) {
       for (const std::string& clash : HeldClashes(section, section.mel)) ADD_FAILURE() << clash;
       for (const std::string& clash : HeldClashes(section, section.cm)) ADD_FAILURE() << clash;
+    }
+  }
+}
+
+// A melody that slips an octave down (a note without its octave digit taken to the nearer
+// octave below) sinks under the harmony voices; the tune stays above their lowest note.
+TEST(TuneSources, MelodiesStayAboveTheHarmony) {
+  for (size_t i = 0; i < kTuneEntryCount; ++i) {
+    SCOPED_TRACE(kTuneEntries[i].source);
+    STune tune;
+    ParseSource(i, tune);
+    for (const SSection& section : tune.sections) {
+      for (const SNoteEvent& note : section.mel) {
+        if (note.pitch >= 0) {
+          EXPECT_GE(note.pitch + section.shift, HARMONY_LOWEST)
+              << section.name << " row " << note.start;
+        }
+      }
     }
   }
 }
