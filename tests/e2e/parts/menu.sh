@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The menu used as a user would, in one automation run at 640 x 480 with a fixed seed:
-# - arrow down scrolls the list from the blank start row to the first tune, which lights up;
+# - Enter on the rule at the start does nothing; arrow down scrolls the list to the first tune,
+#   which lights up;
 # - Enter there fades the scene tune out and starts "Jingle Bells" (log, and in the audio a fade
 #   down to silence followed at once by a tune at full strength);
 # - Enter on "Help menu" (reached by a mouse movement) fades the scroller out, restarts it on
 #   the help text, whose leading blanks leave the strip empty, and the text comes in;
-# - "h" hides the panel (nothing moves any more: the stand-in scene draws nothing) and shows it
-#   again;
+# - "h" hides the panel (nothing moves any more: the stand-in scene draws nothing; Enter selects
+#   nothing) and shows it again;
 # - F3, F4 and F12 play the hidden tunes of rows 114, 105 and 113;
 # - "l" starts long play: a random tune is chosen, the list scrolls by itself to it and stops, and
 #   the icon blinks.
@@ -45,6 +46,7 @@ changed_pixels() {
 
 {
     echo "130 key escape"  # the logos end; the menu takes the keys from about frame 260
+    echo "268 key return"  # on row 6, a rule: nothing happens
     shot 270 list-start
     for f in $(seq 271 290); do echo "$f key down"; done
     shot 295 list-tune
@@ -57,6 +59,7 @@ changed_pixels() {
     shot 484 strip-empty
     shot 600 strip-help
     echo "610 key h"
+    echo "615 key return"  # the panel is hidden: no selection
     shot 620 hidden-a
     shot 640 hidden-b
     echo "650 key h"
@@ -82,7 +85,9 @@ log="$work/frostel.out"
 [ "$(highlight_pixels list-tune "$SELECTION")" -gt 100 ] || fail "the tune row is not lit after arrow down"
 [ "$(changed_pixels list-start list-tune "$LIST")" -gt 1000 ] || fail "arrow down did not scroll the list"
 
-# Enter on the tune row, then the tune change after the fade.
+# Enter on the rule at the start selects nothing; Enter on the tune row changes the tune after
+# the fade.
+expect_no_text "$log" "selected = 6,"
 expect_text "$log" "\n selected = 11, 'Jingle Bells        '\n"
 expect_text "$log" "\n loading file 'xm\\\\jingle.xm'!"
 
@@ -95,6 +100,8 @@ empty=$(brightest strip-empty "$STRIP") help=$(brightest strip-help "$STRIP")
 [ "$fading" -lt 85 ] && [ "$fading" -gt 20 ] || fail "the old text does not fade (brightest $fading)"
 [ "$empty" -lt 10 ] || fail "the strip is not empty after the change (brightest $empty)"
 [ "$help" -ge 90 ] || fail "the help text does not come in (brightest $help)"
+
+[ "$(grep -ac "selected = 89," "$log")" -eq 1 ] || fail "Enter with the panel hidden selected a row"
 
 # "h": while hidden nothing is drawn over the list and the strip; shown again, the scroller moves.
 # (The corners are drawn over themselves every frame, so their soft edges still change.)
@@ -123,27 +130,28 @@ done
 [ "$lit" -ge 2 ] && [ "$dark" -ge 2 ] || fail "the long-play icon does not blink ($lit lit, $dark dark)"
 
 # The audio: RMS level per 0.1 s. A tune change is a fade down to silence (the level 1.5 to 2.5 s
-# before the silence at least twice that of its last 0.4 s) that a tune at full strength follows
-# within half a second; the five changes (Enter, F3, F4, F12, long play) must all be there, and
-# the fade-in after the intro is no such change.
+# before the end of the silence at least twice that of the 0.4 s before it) that a tune at full
+# strength follows within half a second; the five changes (Enter, F3, F4, F12, long play) must
+# all be there, and the fade-in after the intro is no such change.
 od -An -v -t d2 -w4 "$work/audio.raw" | awk '
     { sum += $1 * $1 + $2 * $2; n++ }
     n == 4410 { print sqrt(sum / (2 * n)); sum = 0; n = 0 }' >"$work/levels.txt"
-changes=$(awk '
+# One line per end of a silence: its time, the two levels, and 1 when it ends a tune change.
+awk '
     { level[NR] = $1; if ($1 > peak) peak = $1 }
     END {
-        quiet = peak * 0.02; loud = peak * 0.3; count = 0
+        quiet = peak * 0.02; loud = peak * 0.3
         for (i = 26; i < NR - 5; i++) {
-            if (level[i] >= quiet || level[i - 1] < quiet) continue       # the first silent block
+            if (level[i] >= quiet || level[i + 1] < quiet) continue       # the last silent block
             before = 0; end = 0
             for (k = 15; k <= 25; k++) before += level[i - k] / 11
             for (k = 2; k <= 4; k++) end += level[i - k] / 3
-            faded = before > 2 * end && level[i - 3] > level[i - 1]
             restarted = 0
             for (k = 1; k <= 5; k++) if (level[i + k] >= loud) restarted = 1
-            if (faded && restarted) count++
+            change = before > 2 * end && restarted
+            printf "%.1fs %d %d %d\n", i / 10, before, end, change
         }
-        print count
-    }' "$work/levels.txt")
-[ "$changes" -eq 5 ] || fail "$changes tune changes with a fade in the audio, expected 5"
+    }' "$work/levels.txt" >"$work/silences.txt"
+changes=$(awk '$4 == 1' "$work/silences.txt" | wc -l)
+[ "$changes" -eq 5 ] || fail "$changes tune changes with a fade in the audio, expected 5: $(tr '\n' ';' <"$work/silences.txt")"
 echo "PASS"
