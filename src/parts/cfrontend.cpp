@@ -28,11 +28,6 @@ enum {
     TEX_MENU_FONT, TEX_COUNT
 };
 
-static const char* const textureNames[TEX_COUNT] = {
-    "tex\\lp_icon.tga",  "tex\\shadow_menu.tga", "tex\\cornerLU.tga",    "tex\\cornerLD.tga",
-    "tex\\cornerRD.tga", "tex\\cornerRU.tga",    "tex\\scrollfont2.tga", "tex\\menufont3.tga",
-};
-
 // A font of the front end: its texture, grid and layout, and the text of its failure.
 struct FontSetup {
     int texture;
@@ -47,9 +42,26 @@ struct CornerPlace {
     int right, bottom;
 };
 
+// A scroll text change waiting for the old text to fade out.
+struct ScrollChange {
+    bool pending;
+    const char* text;
+    int length;
+};
+
+static const char* const textureNames[TEX_COUNT] = {
+    "tex\\lp_icon.tga",  "tex\\shadow_menu.tga", "tex\\cornerLU.tga",    "tex\\cornerLD.tga",
+    "tex\\cornerRD.tga", "tex\\cornerRU.tga",    "tex\\scrollfont2.tga", "tex\\menufont3.tga",
+};
+
 static const CornerPlace cornerPlaces[] = {
     {TEX_CORNER_LU, 0, 0}, {TEX_CORNER_LD, 0, 1}, {TEX_CORNER_RD, 1, 1}, {TEX_CORNER_RU, 1, 0},
 };
+
+static const FontSetup scrollFontSetup = {TEX_SCROLL_FONT, 15, 31, 14, 30, &scrollFontLayout,
+                                          "Error initializing scrollFont..."};
+static const FontSetup menuFontSetup = {TEX_MENU_FONT, 15, 16, 14, 14, &menuFontLayout,
+                                        "Error initializing menuFont..."};
 
 static const Color4ub white = {255, 255, 255, 255};
 static const Color4ub panelColour = {10, 10, 10, 100};
@@ -65,17 +77,15 @@ static CFont menuFont;
 static CScrollText scroller;
 static CMenuSelector menuSelector;
 
-static const FontSetup scrollFontSetup = {TEX_SCROLL_FONT, 15, 31, 14, 30, &scrollFontLayout,
-                                          "Error initializing scrollFont..."};
-static const FontSetup menuFontSetup = {TEX_MENU_FONT, 15, 16, 14, 14, &menuFontLayout,
-                                        "Error initializing menuFont..."};
+static ScrollChange scrollChange;
 
-// The scroll text change waiting for the old text to fade out.
-static struct {
-    bool pending;
-    const char* text;
-    int length;
-} scrollChange;
+// The menu as the long-play step of the tune table sees it.
+static const MenuHooks menuHooks = {
+    [](float delta) { return selectedRow = menuSelector.Update(delta); },
+    [] { return panelVisible != 0; },
+    [] { return selectedRow; },
+    [] { return scaleX; },
+};
 
 CTexture* LoadPartTexture(const char* path)
 {
@@ -116,15 +126,6 @@ static void SetUpMenu()
     menuSelector.BuildFadeTable((int)(size.y - (int)(pitch - 2.0f)), 100, 100, 255);
 }
 
-static int UpdateMenu(float delta) { return selectedRow = menuSelector.Update(delta); }
-
-static const MenuHooks menuHooks = {
-    UpdateMenu,
-    [] { return panelVisible != 0; },
-    [] { return selectedRow; },
-    [] { return scaleX; },
-};
-
 bool CFrontEnd::Load()
 {
     if (!CMenuText::Initialise()) {
@@ -153,7 +154,7 @@ static void SelectScroll(int select, int row)
     const MenuRow* entry = CMenuText::GetRow(row);
     if (select && entry->type == MENUROW_SCROLL) {
         LogMessage("\n selected = %d, '%s'\n", row, entry->text);
-        if (!scrollChange.pending) scrollChange = {true, entry->scrollText, entry->scrollLength};
+        if (!scrollChange.pending) scrollChange = ScrollChange{true, entry->scrollText, entry->scrollLength};
     }
     if (!scrollChange.pending) return;
     int alpha = scroller.GetAlpha();

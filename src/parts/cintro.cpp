@@ -15,17 +15,17 @@ enum {
     TEX_BACKGROUND, TEX_FLAKE, TEX_COUNT
 };
 
-static const char* const textureNames[TEX_COUNT] = {
-    "tex\\korvex1.tga",  "tex\\korvex2.tga",  "tex\\korvex3.tga", "tex\\presents.tga",
-    "tex\\wq2logo1.tga", "tex\\wq2logo2.tga", "tex\\endback.bmp", "tex\\flake.tga",
-};
-
 // One piece of a logo: which logo alpha shows it, its texture and its place in the 640 x 480
 // layout. In drawing order.
 struct LogoPiece {
     int logo;
     int texture;
     float x, y, width, height;
+};
+
+static const char* const textureNames[TEX_COUNT] = {
+    "tex\\korvex1.tga",  "tex\\korvex2.tga",  "tex\\korvex3.tga", "tex\\presents.tga",
+    "tex\\wq2logo1.tga", "tex\\wq2logo2.tga", "tex\\endback.bmp", "tex\\flake.tga",
 };
 
 static const LogoPiece logoPieces[] = {
