@@ -11,6 +11,8 @@
 # - F3, F4 and F12 play the hidden tunes of rows 114, 105 and 113;
 # - "l" starts long play: a random tune is chosen, the list scrolls by itself to it and stops, and
 #   the icon blinks.
+# Until the Christmas scene is drawn behind the menu, the frame keeps what was drawn before; the
+# checks of the hidden panel and of the empty strip rely on that dark, still background.
 . "$(dirname "$0")/../lib.sh"
 make_archive
 start_display
