@@ -1,6 +1,6 @@
 // fonts: one size for all glyphs of a font, chosen so that the ink of the letters and digits on a
-// common baseline fills the glyph height; symbols that reach further are drawn a little smaller,
-// and glyphs wider than the cell are narrowed. Needs fontgrid, lettering and image.
+// common baseline fills the glyph height; descending letters and symbols that reach further are
+// drawn a little smaller, and glyphs wider than the cell are narrowed. Needs fontgrid, lettering and image.
 
 #include "fonts.h"
 
@@ -34,15 +34,22 @@ static std::vector<SGlyphCell> InkCells(const SFontGrid& font) {
   return cells;
 }
 
-// The shared vertical extent of the letters and digits in font units; the symbols that reach
-// beyond it are drawn smaller, so that the letters can be as large as the cell allows.
+// True for a glyph that reaches clearly below the baseline (a descender, as on J and Q), more
+// than the small overshoot of round letters.
+static bool Descends(const SInkBox& ink) {
+  return ink.bottom < -0.1f * ink.top;
+}
+
+// The shared vertical extent of the letters and digits that sit on the baseline, in font units;
+// descending letters and the symbols that reach beyond it are drawn smaller, so that the letters
+// can be as large as the cell allows.
 static bool CommonExtent(const std::vector<SGlyphCell>& cells, float& top, float& bottom) {
   top = -1e30f;
   bottom = 1e30f;
   for (const SGlyphCell& cell : cells) {
     SInkBox ink;
     if (!GlyphInk(cell.c, ink)) return false;
-    if (!isalnum(static_cast<unsigned char>(cell.c))) continue;
+    if (!isalnum(static_cast<unsigned char>(cell.c)) || Descends(ink)) continue;
     top = std::max(top, ink.top);
     bottom = std::min(bottom, ink.bottom);
   }
@@ -71,10 +78,15 @@ bool DrawFontAtlas(const SFontGrid& font, SImage& atlas) {
   for (const SGlyphCell& cell : cells) {
     SInkBox ink;
     GlyphInk(cell.c, ink);
-    const float shrink = FitExtent(ink, top, bottom);
+    // A descending glyph is scaled to the shared height and raised so its descender ends on the
+    // shared bottom; any other glyph is scaled about the baseline until it fits.
+    const bool descends = Descends(ink);
+    const float shrink = descends ? std::min(1.0f, (top - bottom) / (ink.top - ink.bottom))
+                                  : FitExtent(ink, top, bottom);
     const float ppemX = std::min(ppemBase * shrink, usableW * upem / (ink.right - ink.left));
     const int x0 = cell.column * font.pitchX, y0 = cell.row * font.pitchY;
-    const float baseline = y0 + kMargin + top * ppemY / upem;
+    const float raise = descends ? bottom - ink.bottom * shrink : 0.0f;
+    const float baseline = y0 + kMargin + (top - raise) * ppemY / upem;
     if (!DrawGlyph(cover, cell.c, ppemX, ppemY * shrink, x0 + font.glyphW * 0.5f, baseline, x0, y0,
                    font.glyphW, font.glyphH)) {
       fprintf(stderr, "mkdata: cannot draw glyph '%c' of %s\n", cell.c, font.member);
