@@ -1,10 +1,13 @@
 // makearchive: writes the archive the end-to-end runs use: every member of a built korvex.dat,
 // plus a small looping stand-in module for each tune row of the menu whose member that archive
 // does not hold yet, so the disk can start while the data build is incomplete.
-// Usage: e2e_makearchive SOURCE OUT [--drop NAME]... (SOURCE is korvex.dat; each dropped member
-// is left out, to test the program without it). Exit 0 on success, 1 on failure, 2 on bad usage.
+// Usage: e2e_makearchive SOURCE OUT [--drop NAME | --garbage-row N]... (SOURCE is korvex.dat;
+// each dropped member is left out, to test the program without it; the tune of each garbage row
+// is stored as bytes no module player reads, so the tune table holds it but it does not load).
+// Exit 0 on success, 1 on failure, 2 on bad usage.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,12 +37,41 @@ static std::vector<uint8_t> StandInModule()
     return mod;
 }
 
+// The members to leave out and those to store as garbage, from the options after OUT.
+struct Changes {
+    std::vector<std::string> dropped;
+    std::vector<std::string> garbage;
+};
+
+// Reads "--drop NAME" and "--garbage-row N" pairs; false on anything else.
+static bool ReadChanges(int argc, char** argv, Changes* changes)
+{
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 >= argc) return false;
+        if (strcmp(argv[i], "--drop") == 0) {
+            changes->dropped.push_back(argv[i + 1]);
+            continue;
+        }
+        char* end = nullptr;
+        long row = strtol(argv[i + 1], &end, 10);
+        if (strcmp(argv[i], "--garbage-row") != 0 || *end || row < 0 || row >= MENU_ROWS) return false;
+        const MenuRow* r = CMenuText::GetRow((int)row);
+        if (r->type != MENUROW_TUNE) return false;
+        changes->garbage.push_back(r->fileName);
+    }
+    return true;
+}
+
+static bool Holds(const std::vector<std::string>& names, const char* name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 int main(int argc, char** argv)
 {
-    std::vector<std::string> dropped;
-    for (int i = 3; i + 1 < argc && strcmp(argv[i], "--drop") == 0; i += 2) dropped.push_back(argv[i + 1]);
-    if (argc < 3 || argc != 3 + 2 * (int)dropped.size()) {
-        fprintf(stderr, "usage: e2e_makearchive SOURCE OUT [--drop NAME]...\n");
+    Changes changes;
+    if (argc < 3 || !ReadChanges(argc, argv, &changes)) {
+        fprintf(stderr, "usage: e2e_makearchive SOURCE OUT [--drop NAME | --garbage-row N]...\n");
         return 2;
     }
     CFL source;
@@ -53,8 +85,13 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
+    const std::vector<uint8_t> garbage(256, 0xEE);
     for (const CFLEntry* e = source.FirstEntry(); e && ok; e = e->next) {
-        if (std::find(dropped.begin(), dropped.end(), e->name) != dropped.end()) continue;
+        if (Holds(changes.dropped, e->name)) continue;
+        if (Holds(changes.garbage, e->name)) {
+            writer->AddMember(e->name, garbage.data(), (uint32_t)garbage.size(), CFL_ZLIB, &ok);
+            continue;
+        }
         uint32_t size = 0;
         uint8_t* data = source.Extract(e->name, &size);
         if (!data) ok = false;
@@ -65,8 +102,9 @@ int main(int argc, char** argv)
     for (int row = 0; row < MENU_ROWS && ok; ++row) {
         const MenuRow* r = CMenuText::GetRow(row);
         if (r->type != MENUROW_TUNE || source.Exists(r->fileName)) continue;
+        const std::vector<uint8_t>& tune = Holds(changes.garbage, r->fileName) ? garbage : mod;
         printf("stand-in tune for '%s'\n", r->fileName);
-        writer->AddMember(r->fileName, mod.data(), (uint32_t)mod.size(), CFL_ZLIB, &ok);
+        writer->AddMember(r->fileName, tune.data(), (uint32_t)tune.size(), CFL_ZLIB, &ok);
     }
     if (!ok || !writer->Finish(CFL_ZLIB)) {
         fprintf(stderr, "e2e_makearchive: cannot write '%s'\n", argv[2]);
