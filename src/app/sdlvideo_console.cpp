@@ -217,7 +217,5 @@ void sdlvideo_console::FatalError(const char* format, ...)
 
 bool sdlvideo_console::HasGLExtension(const char* name)
 {
-    if (!name || !*name || strchr(name, ' ')) return false;
-    const char* list = (const char*)glGetString(GL_EXTENSIONS);
-    return ExtensionListHas(list, name);
+    return ExtensionListHas((const char*)glGetString(GL_EXTENSIONS), name);
 }
