@@ -75,7 +75,7 @@ changed_pixels() {
     for f in $(seq 1100 4 1128); do shot "$f" "longplay-$f"; done
     shot 1170 longplay-late
     shot 1190 longplay-stopped
-    echo "1260 quit"  # after the long-play tune change
+    echo "1300 quit"  # 3 s after the long-play tune change
 } >"$work/run.txt"
 start_frostel --no-dialog --window --mode 640x480 --log --seed 1 --script "$work/run.txt" --data "$archive"
 wait_frostel 120
@@ -132,28 +132,32 @@ done
 [ "$lit" -ge 2 ] && [ "$dark" -ge 2 ] || fail "the long-play icon does not blink ($lit lit, $dark dark)"
 
 # The audio: RMS level per 0.1 s. A tune change is a fade down to silence (the level 1.5 to 2.5 s
-# before the end of the silence at least twice that of the 0.4 s before it) that a tune at full
-# strength follows within half a second; the five changes (Enter, F3, F4, F12, long play) must
-# all be there, and the fade-in after the intro is no such change.
+# before the end of the silence at least twice that of the 0.4 s before it) followed at once by a
+# tune at full strength (its first 0.2 s reach 0.3 of its loudest level in the 3 s after; a tune
+# that fades in starts far lower). Each tune is measured against itself, not against the loudest
+# moment of the file: how much of each tune the file holds varies with the pace the machine gives
+# the threads. The five changes (Enter, F3, F4, F12, long play) must all be there, and the fade-in
+# after the intro is no such change.
 od -An -v -t d2 -w4 "$work/audio.raw" | awk '
     { sum += $1 * $1 + $2 * $2; n++ }
     n == 4410 { print sqrt(sum / (2 * n)); sum = 0; n = 0 }' >"$work/levels.txt"
-# One line per end of a silence: its time, the two levels, and 1 when it ends a tune change.
+# One line per end of a silence: its time, the two fade levels, the level after the silence and
+# the loudest level after that, and 1 when it ends a tune change.
 awk '
     { level[NR] = $1; if ($1 > peak) peak = $1 }
     END {
-        quiet = peak * 0.02; loud = peak * 0.3
+        quiet = peak * 0.02
         for (i = 26; i < NR - 5; i++) {
             if (level[i] >= quiet || level[i + 1] < quiet) continue       # the last silent block
-            before = 0; end = 0
+            before = 0; end = 0; onset = 0; loudest = 0
             for (k = 15; k <= 25; k++) before += level[i - k] / 11
             for (k = 2; k <= 4; k++) end += level[i - k] / 3
-            restarted = 0
-            for (k = 1; k <= 5; k++) if (level[i + k] >= loud) restarted = 1
-            change = before > 2 * end && restarted
-            printf "%.1fs %d %d %d\n", i / 10, before, end, change
+            for (k = 1; k <= 2; k++) if (level[i + k] > onset) onset = level[i + k]
+            for (k = 3; k <= 30 && i + k <= NR; k++) if (level[i + k] > loudest) loudest = level[i + k]
+            change = before > 2 * end && onset >= loudest * 0.3
+            printf "%.1fs %d %d %d %d %d\n", i / 10, before, end, onset, loudest, change
         }
     }' "$work/levels.txt" >"$work/silences.txt"
-changes=$(awk '$4 == 1' "$work/silences.txt" | wc -l)
+changes=$(awk '$6 == 1' "$work/silences.txt" | wc -l)
 [ "$changes" -eq 5 ] || fail "$changes tune changes with a fade in the audio, expected 5: $(tr '\n' ';' <"$work/silences.txt")"
 echo "PASS"
