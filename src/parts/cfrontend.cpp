@@ -19,7 +19,6 @@
 #define SCROLL_WIDE_SCALE 1.2142857f  // 17 / 14, the scroll font at 800 x 600
 #define TEXT_FADE_STEP 5
 #define CORNER_SIZE 128.0f
-#define BLINK_BIT 0x10
 
 // The textures of the front end, in load order (the menu font last, after the scroll font is set
 // up).
@@ -184,7 +183,7 @@ static void DrawPanel()
     DrawTexturedQuad(Vec2f{20.0f * scaleX, 60.0f * scaleY},
                      Vec2f{430.0f * scaleX, (MENU_VISIBLE_ROWS * MENU_ROW_PITCH + 90.0f) * scaleY}, textures[TEX_SHADOW],
                      &panelColour);
-    if (longPlay && (menuBlinkCounter++ & BLINK_BIT))
+    if (longPlay && (menuBlinkCounter++ & MENU_BLINK_BIT))
         DrawTexturedQuad(Vec2f{360.0f * scaleX, 340.0f * scaleY}, Vec2f{32.0f * scaleX, 32.0f * scaleY},
                          textures[TEX_LP_ICON], &white);
 }

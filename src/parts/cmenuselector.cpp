@@ -1,13 +1,10 @@
 // cmenuselector: the scrolling menu list; see cmenuselector.h.
 #include "parts/cmenuselector.h"
 
-#include "base/diagalloc.h"
 #include "music/cmenutext.h"
-#include "parts/cscrolltext.h"
 
 // Column of the marker glyph, in glyph widths from the list's left end.
 #define MARKER_COLUMN 21
-#define BLINK_BIT 0x10
 
 // The marker beside the selection line, by row type: text, tune, scroll.
 static const char markerGlyph[] = {' ', '*', '@'};
@@ -45,12 +42,7 @@ void CMenuSelector::SetColours(const Color4ub* normal, const Color4ub* highlight
 
 bool CMenuSelector::BuildFadeTable(int length, int fadeIn, int fadeOut, int alpha)
 {
-    uint8_t* table = BuildAlphaRamp(length, fadeIn, fadeOut, alpha);
-    if (!table) return false;
-    Release();
-    m_fadeTable = table;
-    m_fadeLength = length;
-    return true;
+    return m_fade.Build(length, fadeIn, fadeOut, alpha);
 }
 
 int CMenuSelector::Update(float delta)
@@ -64,19 +56,14 @@ int CMenuSelector::Update(float delta)
     bool aboveIsSelectedTune = false;
     for (int i = 0; i < m_visibleRows; ++i) {
         const MenuRow* row = CMenuText::GetRow(m_top + i);
-        if (m_fadeTable) {
-            int index = (int)(y - m_position.y);
-            if (index < 0) index = 0;
-            if (index > m_fadeLength - 1) index = m_fadeLength - 1;
-            m_normal.a = m_highlight.a = m_fadeTable[index];
-        }
+        if (m_fade.Built()) m_normal.a = m_highlight.a = m_fade.At(y - m_position.y);
         bool selected = i == centre && row->type != MENUROW_TEXT;
         m_font->DrawText(row->text, m_charactersPerRow, m_position.x, y, m_scale, selected ? &m_highlight : &m_normal);
         // The line under the selected tune, its composer, lights up with it.
         if (aboveIsSelectedTune)
             m_font->DrawText(row->text, m_charactersPerRow, m_position.x, y, m_scale, &m_highlight);
         aboveIsSelectedTune = i == centre && row->type == MENUROW_TUNE;
-        if (i == centre && (++menuBlinkCounter & BLINK_BIT)) {
+        if (i == centre && (++menuBlinkCounter & MENU_BLINK_BIT)) {
             char marker = row->type >= 0 && row->type <= MENUROW_SCROLL ? markerGlyph[row->type] : ' ';
             m_font->DrawGlyph((unsigned char)marker, m_position.x + MARKER_COLUMN * m_glyphWidth, y, m_scale,
                               &m_normal);
@@ -86,9 +73,4 @@ int CMenuSelector::Update(float delta)
     return m_top + centre;
 }
 
-void CMenuSelector::Release()
-{
-    DIAG_FREE(m_fadeTable);
-    m_fadeTable = nullptr;
-    m_fadeLength = 0;
-}
+void CMenuSelector::Release() { m_fade.Release(); }

@@ -7,18 +7,18 @@
 
 #include <cstdint>
 
+#include "parts/cscrolltext.h"
 #include "render/overlay.h"
 
-class CFont;
+// The bit of the blink counter that shows the marker and the long-play icon.
+#define MENU_BLINK_BIT 0x10
 
 // The blink counter of the front end: one step per frame at the selection line and per frame of
-// the long-play icon; bit 4 shows the marker and the icon.
+// the long-play icon.
 extern uint8_t menuBlinkCounter;
 
 class CMenuSelector {
 public:
-    ~CMenuSelector() { Release(); }
-
     // Sets the list up: the font and its scale, the rows that can be scrolled to (0 ..
     // rowCount - 1), characters drawn per row, the row pitch in pixels, the top-left corner and
     // size of the window in pixels, and the colours (white where null). Scroll position 0; the
@@ -57,7 +57,6 @@ private:
     Vec2f m_size = {0, 0};
     float m_scrollMin = 0, m_scrollMax = 0;
     float m_scroll = 0;
-    uint8_t* m_fadeTable = nullptr;
-    int m_fadeLength = 0;
+    FadeTable m_fade;  // MenuFadeTab
     int m_top = 0;
 };

@@ -42,6 +42,31 @@ uint8_t* BuildAlphaRamp(int length, int fadeIn, int fadeOut, int alpha)
     return table;
 }
 
+bool FadeTable::Build(int length, int fadeIn, int fadeOut, int alpha)
+{
+    uint8_t* table = BuildAlphaRamp(length, fadeIn, fadeOut, alpha);
+    if (!table) return false;
+    Release();
+    m_table = table;
+    m_length = length;
+    return true;
+}
+
+uint8_t FadeTable::At(float offset) const
+{
+    int i = (int)offset;
+    if (i < 0) i = 0;
+    if (i > m_length - 1) i = m_length - 1;
+    return m_table[i];
+}
+
+void FadeTable::Release()
+{
+    DIAG_FREE(m_table);
+    m_table = nullptr;
+    m_length = 0;
+}
+
 bool CFont::Init(const CTexture* texture, int cellX, int cellY, int glyphWidth, int glyphHeight,
                  const GlyphLayout& layout)
 {
@@ -151,12 +176,7 @@ void CScrollText::Init(const CFont* font, const char* text, int length, Vec2f po
 
 bool CScrollText::BuildFadeTable(int length, int fadeIn, int fadeOut, int alpha)
 {
-    uint8_t* table = BuildAlphaRamp(length, fadeIn, fadeOut, alpha);
-    if (!table) return false;
-    Release();
-    m_fadeTable = table;
-    m_fadeLength = length;
-    return true;
+    return m_fade.Build(length, fadeIn, fadeOut, alpha);
 }
 
 void CScrollText::SetText(const char* text, int length)
@@ -177,14 +197,9 @@ void CScrollText::Update(float speed)
     int index = m_first;
     // The base colour stays as given; only the drawn copy carries the faded alpha.
     Color4ub colour = m_colour;
-    if (!m_fadeTable) colour.a = (uint8_t)(m_colour.a * m_alpha / 256);
+    if (!m_fade.Built()) colour.a = (uint8_t)(m_colour.a * m_alpha / 256);
     for (int n = 0; n < m_glyphCount; ++n) {
-        if (m_fadeTable) {
-            int i = (int)(x - m_position.x);
-            if (i < 0) i = 0;
-            if (i > m_fadeLength - 1) i = m_fadeLength - 1;
-            colour.a = (uint8_t)(m_fadeTable[i] * m_alpha / 256);
-        }
+        if (m_fade.Built()) colour.a = (uint8_t)(m_fade.At(x - m_position.x) * m_alpha / 256);
         m_font->DrawGlyph((unsigned char)m_text[index], x, m_position.y, m_scale, &colour);
         x += m_advance;
         if (++index >= m_length) index = 0;
@@ -196,9 +211,4 @@ void CScrollText::Update(float speed)
     }
 }
 
-void CScrollText::Release()
-{
-    DIAG_FREE(m_fadeTable);
-    m_fadeTable = nullptr;
-    m_fadeLength = 0;
-}
+void CScrollText::Release() { m_fade.Release(); }

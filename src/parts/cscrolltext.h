@@ -34,6 +34,29 @@ extern const GlyphLayout menuFontLayout;
 // is not positive, a ramp length is negative or the ramps do not fit (fadeIn + fadeOut > length).
 uint8_t* BuildAlphaRamp(int length, int fadeIn, int fadeOut, int alpha);
 
+// An alpha ramp held for lookups by pixel offset: the edge fade of the scroller and the menu list.
+class FadeTable {
+public:
+    FadeTable() = default;
+    FadeTable(const FadeTable&) = delete;
+    FadeTable& operator=(const FadeTable&) = delete;
+    ~FadeTable() { Release(); }
+
+    // Builds the ramp (see BuildAlphaRamp) in place of the one held. False when it cannot be
+    // built; the old ramp is then kept.
+    bool Build(int length, int fadeIn, int fadeOut, int alpha);
+    // True while a ramp is held.
+    bool Built() const { return m_table != nullptr; }
+    // The entry at `offset` pixels, truncated and held within the ramp. Only while built.
+    uint8_t At(float offset) const;
+    // Frees the ramp; nothing when none is held.
+    void Release();
+
+private:
+    uint8_t* m_table = nullptr;
+    int m_length = 0;
+};
+
 class CFont {
 public:
     // False when `texture` is null or holds no live GL texture name. Otherwise takes the texture
@@ -71,8 +94,6 @@ private:
 
 class CScrollText {
 public:
-    ~CScrollText() { Release(); }
-
     // Sets the scroller up on `font` with `text` of `length` characters (at least 1; not copied),
     // the window's left end and top, its width in pixels, the glyph scale (a negative value
     // means 1.0) and the base colour (white when null). Alpha 255, no fade table, restarted.
@@ -113,6 +134,5 @@ private:
     Vec2f m_position = {0, 0};
     float m_offset = 0;
     int m_first = 0;
-    uint8_t* m_fadeTable = nullptr;
-    int m_fadeLength = 0;
+    FadeTable m_fade;  // scrollFadeTab
 };
