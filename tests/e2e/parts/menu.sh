@@ -8,7 +8,8 @@
 #   the help text, whose leading blanks leave the strip empty, and the text comes in;
 # - "h" hides the panel (nothing moves any more: the stand-in scene draws nothing; Enter selects
 #   nothing) and shows it again;
-# - F3, F4 and F12 play the hidden tunes of rows 114, 105 and 113;
+# - F3, F4 and F12 play the hidden tunes of rows 114, 105 and 113; the panel is hidden while the
+#   change of F3 runs, and the change completes all the same;
 # - "l" starts long play: a random tune is chosen, the list scrolls by itself to it and stops, and
 #   the icon blinks.
 # Until the Christmas scene is drawn behind the menu, the frame keeps what was drawn before; the
@@ -68,7 +69,9 @@ changed_pixels() {
     shot 660 shown-a
     shot 680 shown-b
     echo "700 key f3"
+    echo "705 key h"  # hidden until F4 comes: F3's change must complete meanwhile
     echo "830 key f4"
+    echo "850 key h"
     echo "960 key f12"
     echo "1080 mouse 0 80"  # down from y 332 by 252 pixels: back to scroll 400, row 26
     echo "1090 key l"       # with this seed long play picks row 20: 120 units, 60 frames away
@@ -112,7 +115,8 @@ for region in "$PANEL" "$STRIP"; do
 done
 [ "$(changed_pixels shown-a shown-b "$STRIP")" -gt 100 ] || fail "the panel is not back after the second h"
 
-# Hidden tunes, each after the previous change completed.
+# Hidden tunes, each after the previous change completed (F3's while the panel was hidden: a
+# change still pending would swallow F4).
 expect_text "$log" "\n selected = 114, 'Bleak Midwinter-Hols'\n\n loading file 'xm\\\\bleak.it'!"
 expect_text "$log" "\n selected = 105, 'Ode to Joy - Beethov'\n\n loading file 'xm\\\\ode.it'!"
 expect_text "$log" "\n selected = 113, 'Lo How a Rose - Prae'\n\n loading file 'xm\\\\rose.mod'!"
