@@ -37,6 +37,7 @@ public:
     // Frees the fade table.
     void Release();
 
+    // The scroll position and its maximum in pixels, and the rows the window shows.
     float ScrollPosition() const { return m_scroll; }
     float ScrollMaximum() const { return m_scrollMax; }
     int VisibleRows() const { return m_visibleRows; }

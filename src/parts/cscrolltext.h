@@ -77,6 +77,7 @@ public:
     // `count` glyphs of `text` from (x, y), each glyph width x scale further right.
     void DrawText(const char* text, int count, float x, float y, float scale, const Color4ub* colour) const;
 
+    // The glyph size in texels, also its drawn size at scale 1.
     int GlyphWidth() const { return m_glyphWidth; }
     int GlyphHeight() const { return m_glyphHeight; }
     // Texel position of the top-left corner of the glyph of `code`.
@@ -106,6 +107,7 @@ public:
     void SetText(const char* text, int length);
     // Back to the start of the text.
     void Restart();
+    // The overall alpha (255 after Init) that scales every glyph's alpha, for a change of text.
     void SetAlpha(uint8_t alpha) { m_alpha = alpha; }
     uint8_t GetAlpha() const { return m_alpha; }
     // Draws one frame (between the font's BeginText and EndText) and moves the text left by
@@ -115,6 +117,8 @@ public:
     // Frees the fade table.
     void Release();
 
+    // Glyphs drawn per frame; pixels the first glyph has moved left (0 .. advance); the index of
+    // the character drawn first; glyph width and height x scale.
     int GlyphCount() const { return m_glyphCount; }
     float Offset() const { return m_offset; }
     int First() const { return m_first; }
