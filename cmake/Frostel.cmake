@@ -42,3 +42,14 @@ function(frostel_fuzz name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
 endfunction()
+
+# frostel_add_subdirs(PARENT): adds every folder below PARENT that holds a CMakeLists.txt, in name
+# order, so a new tool, test or fuzz folder needs no line elsewhere.
+function(frostel_add_subdirs parent)
+  file(GLOB children LIST_DIRECTORIES true ${parent}/*)
+  foreach(dir ${children})
+    if(EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

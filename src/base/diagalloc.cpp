@@ -40,6 +40,15 @@ void* DiagNew(size_t size, const char* module, int line, const char* label)
     return block;
 }
 
+void* DiagNewAligned(size_t size, size_t alignment, const char* module, int line, const char* label)
+{
+    void* block = nullptr;
+    if (alignment < sizeof(void*)) alignment = sizeof(void*);
+    if (posix_memalign(&block, alignment, size ? size : 1) != 0)
+        Exhausted("new-allocation", size, label, module, line);
+    return block;
+}
+
 void DiagDelete(void* block)
 {
     free(block);

@@ -18,7 +18,11 @@ void DiagFree(void* block, const char* module, int line);
 // Storage for an object, as the program's operator new with diagnostics. Never returns null.
 void* DiagNew(size_t size, const char* module, int line, const char* label);
 
-// Frees storage from DiagNew; null is ignored.
+// Storage for an object aligned to `alignment` (a power of two), as DiagNew otherwise.
+void* DiagNewAligned(size_t size, size_t alignment, const char* module, int line,
+                     const char* label);
+
+// Frees storage from DiagNew or DiagNewAligned; null is ignored.
 void DiagDelete(void* block);
 
 // Makes a failed system allocation come back as null at once (no retry, no exception), so the

@@ -8,6 +8,7 @@
 
 #include "base/diagalloc.h"
 
+// Aligned storage without the report, for the nothrow forms: null on failure.
 static void* AlignedBlock(size_t size, std::align_val_t align)
 {
     void* block = nullptr;
@@ -15,19 +16,21 @@ static void* AlignedBlock(size_t size, std::align_val_t align)
     return posix_memalign(&block, alignment, size ? size : 1) == 0 ? block : nullptr;
 }
 
-static void* AlignedNew(size_t size, std::align_val_t align)
-{
-    void* block = AlignedBlock(size, align);
-    // A failed aligned request is reported like any other: DiagNew of an impossible size.
-    return block ? block : DiagNew((size_t)-1, "unknown", -1, "unknown");
-}
-
 void* operator new(size_t size) { return DiagNew(size, "unknown", -1, "unknown"); }
 void* operator new[](size_t size) { return DiagNew(size, "unknown", -1, "unknown"); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
-void* operator new(size_t size, std::align_val_t align) { return AlignedNew(size, align); }
-void* operator new[](size_t size, std::align_val_t align) { return AlignedNew(size, align); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return malloc(size ? size : 1);
+}
+void* operator new(size_t size, std::align_val_t align)
+{
+    return DiagNewAligned(size, (size_t)align, "unknown", -1, "unknown");
+}
+void* operator new[](size_t size, std::align_val_t align)
+{
+    return DiagNewAligned(size, (size_t)align, "unknown", -1, "unknown");
+}
 void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
     return AlignedBlock(size, align);
